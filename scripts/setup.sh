@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the register, its tests and its tools use.
+# Idempotent: the package lists are refreshed only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-connectivity-dev qt6-httpserver-dev qt6-qpa-plugins
+    libsqlite3-dev libqrencode-dev qtkeychain-qt6-dev
+    fonts-croscore fonts-dejavu-core
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    openssl
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
