@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/EventDispatcher.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// One connection to "data.db" in the data directory, opened on first use. Every operation
+// answers by events on the object's own registry; the object must be held in a shared_ptr
+// (create()), and work in flight keeps it alive until it has ended.
+class SQLite : public std::enable_shared_from_this<SQLite>
+{
+public:
+    static std::shared_ptr<SQLite> create();
+    ~SQLite();
+
+    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
+    void removeEventListener(const QString& type, const void* key);
+    void removeAllListeners(const void* key);
+    bool dispatchEvent(CustomEvent event);
+    bool hasEventListener(const QString& type) const;
+    EventDispatcher& dispatcher();
+
+    // "sqlComplete" {data: list of rows} or "sqlError" {}; never within the call.
+    void _sqlQuery(const QString& statement, const QVariantMap& values = {});
+    // "sqlProgress" {current, total} per row, then "sqlComplete" {last_id} ({} for no rows)
+    // or "sqlError" {}. Mode "truncate" empties and re-creates the table first.
+    void _sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode = {},
+                        const QString& referenceField = QStringLiteral("id"));
+    // "sqlComplete" {} or "sqlError" {}.
+    void _sqlDelete(const QString& table, const QVariantList& rows);
+    // "sqlRepairComplete" {} or "sqlRepairError" {}.
+    void _repairTables();
+    // A text with every apostrophe and backslash removed; any other value unchanged.
+    static QVariant _escapeQuotes(const QVariant& value);
+
+private:
+    SQLite();
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// The device's settings, print templates and credentials, kept for the whole run and saved
+// at every write. Values are text; a null value is an empty entry that reads like an absent key.
+class Settings
+{
+public:
+    static void _init();
+
+    static void _writeLocalSettings(const QString& key, const QVariant& value);
+    static void _writeLocalEncryptedSettings(const QString& key, const QVariant& value);
+    static void _writeLocalPrintTemplates(const QString& kind, const QVariant& markup);
+
+    static const QVariantMap& _local_data();
+    static const QVariantMap& _local_print_template();
+    static const QVariantMap& _local_encrypted_data();
+    static QString _appVer();
+
+    // Readers. Every reader in the register goes through these so that "absent", "empty" and
+    // "of the wrong form" are handled alike.
+    static QString text(const QString& key, const QString& fallback = {});
+    static bool isOn(const QString& key);
+    static double number(const QString& key, double fallback = 0);
+    static qint64 integer(const QString& key, qint64 fallback = 0);
+    static QString secret(const QString& key);
+    static QString printTemplate(const QString& kind);
+};
