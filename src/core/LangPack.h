@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+using LangTable = QHash<QString, QString>;
+
+// The texts of the active language. Chosen once at start-up and never replaced during a run.
+class LangPack
+{
+public:
+    // Makes the table of `code` ("si", "en", "pl") the active one; any other code, an empty one.
+    static void _loadLangPack(const QString& code);
+    // The built-in table of the code (shared), or an empty table for any other code.
+    static const LangTable& _getLangPack(const QString& code);
+    // The active table.
+    static const LangTable& _translates();
+    // The text under `key` in the active table, or no text when the table lacks the key.
+    static std::optional<QString> text(const QString& key);
+    // The text under `key`, or the empty text when there is none (for captions).
+    static QString tr(const QString& key);
+};
