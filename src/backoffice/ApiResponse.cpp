@@ -1,0 +1,77 @@
+#include "backoffice/ApiResponse.h"
+
+#include "core/NumberText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        return std::nullopt;
+    }
+    return doc.object().toVariantMap();
+}
+
+double ApiResponse::numeric(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double v = value.toString().trimmed().toDouble(&ok);
+        return ok ? v : std::numeric_limits<double>::quiet_NaN();
+    }
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+bool ApiResponse::hasStatus(const QVariantMap& envelope)
+{
+    return envelope.contains(QStringLiteral("status"));
+}
+
+double ApiResponse::status(const QVariantMap& envelope)
+{
+    return numeric(envelope.value(QStringLiteral("status")));
+}
+
+bool ApiResponse::isAccepted(const QVariantMap& envelope)
+{
+    return status(envelope) == 1;
+}
+
+bool ApiResponse::isRefused(const QVariantMap& envelope)
+{
+    return status(envelope) == 0;
+}
+
+bool ApiResponse::isExpired(const QVariantMap& envelope)
+{
+    return isRefused(envelope) && numeric(envelope.value(QStringLiteral("error"))) == 1;
+}
+
+QString ApiResponse::sess(const QVariantMap& envelope)
+{
+    const QVariant v = envelope.value(QStringLiteral("sess"));
+    return v.isNull() ? QString() : NumberText::fromVariant(v);
+}
+
+QVariant ApiResponse::data(const QVariantMap& envelope)
+{
+    return envelope.value(QStringLiteral("data"));
+}

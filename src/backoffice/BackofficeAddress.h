@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+// Where the back office lives and which certificate authorities vouch for it. Both are
+// settings so that a deployment (or the simulator in tests and scripts/run.sh) can point the
+// register elsewhere; certificate checks themselves are never relaxed.
+class BackofficeAddress
+{
+public:
+    static constexpr const char* kUrlKey = "backoffice_url";
+    static constexpr const char* kCaFileKey = "backoffice_ca_file";
+    // Loopback on purpose: a register that has not been configured talks to nobody.
+    static constexpr const char* kDefaultUrl = "https://127.0.0.1:8443/zelvik-pos/";
+
+    // The endpoint without a query, from the setting or the default.
+    static QUrl baseUrl();
+    // The default system CAs, plus the PEM certificates of the CA-file setting when it is set.
+    static QSslConfiguration sslConfiguration();
+};

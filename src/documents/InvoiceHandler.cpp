@@ -1,0 +1,661 @@
+#include "documents/InvoiceHandler.h"
+
+#include "backoffice/ApiResponse.h"
+#include "backoffice/ZelvikAPI.h"
+#include "core/FormatHelper.h"
+#include "core/SQLite.h"
+#include "documents/FursCode.h"
+#include "documents/FursData.h"
+#include "platform/Clock.h"
+
+#include <QJsonDocument>
+#include <QtDebug>
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kInvoiceId = QStringLiteral("invoice_id");
+const QString kNew = QStringLiteral("new");
+
+bool isNewId(const QVariant& id)
+{
+    if (id.isNull() || !id.isValid()) {
+        return true;
+    }
+    const QString text = id.toString().trimmed();
+    if (text.isEmpty() || text == kNew) {
+        return true;
+    }
+    bool ok = false;
+    return text.toDouble(&ok) == 0 && ok;
+}
+
+// A stored invoice id, or 0 for anything that cannot be one.
+qint64 storedId(const QVariant& id)
+{
+    bool ok = false;
+    const double v = id.toString().trimmed().toDouble(&ok);
+    if (!ok || v < 1 || v != static_cast<double>(static_cast<qint64>(v))) {
+        return 0;
+    }
+    return static_cast<qint64>(v);
+}
+
+// Every row of a new invoice is inserted and belongs to the new head.
+QVariantList asNewRows(const QVariantList& rows, qint64 invoiceId)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const QVariant& v : rows) {
+        QVariantMap row = v.toMap();
+        row.insert(kId, kNew);
+        row.insert(kInvoiceId, invoiceId);
+        out.append(row);
+    }
+    return out;
+}
+
+// The payload's `error` counts when it is neither empty nor 0.
+bool isSet(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) {
+        return false;
+    }
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty()) {
+        return false;
+    }
+    bool ok = false;
+    const double n = text.toDouble(&ok);
+    if (ok) {
+        return n != 0;
+    }
+    return text != QLatin1String("false");
+}
+
+} // namespace
+
+std::shared_ptr<InvoiceHandler> InvoiceHandler::create()
+{
+    return std::shared_ptr<InvoiceHandler>(new InvoiceHandler());
+}
+
+InvoiceHandler::InvoiceHandler() : m_db(SQLite::create()) {}
+
+InvoiceHandler::~InvoiceHandler() = default;
+
+void InvoiceHandler::addEventListener(const QString& type, const void* key,
+                                      EventDispatcher::Handler fn)
+{
+    m_dispatcher.addEventListener(type, key, std::move(fn));
+}
+
+void InvoiceHandler::removeEventListener(const QString& type, const void* key)
+{
+    m_dispatcher.removeEventListener(type, key);
+}
+
+void InvoiceHandler::removeAllListeners(const void* key)
+{
+    m_dispatcher.removeAllListeners(key);
+}
+
+bool InvoiceHandler::dispatchEvent(CustomEvent event)
+{
+    return m_dispatcher.dispatchEvent(std::move(event));
+}
+
+bool InvoiceHandler::hasEventListener(const QString& type) const
+{
+    return m_dispatcher.hasEventListener(type);
+}
+
+EventDispatcher& InvoiceHandler::dispatcher()
+{
+    return m_dispatcher;
+}
+
+QString InvoiceHandler::connectionErrorText()
+{
+    return QStringLiteral("Pri povezovanju na strežnik je prišlo do napake");
+}
+
+// ---- held state ----
+
+void InvoiceHandler::_clearData()
+{
+    m_record.reset();
+    m_copyCount = 0;
+    m_delayed = false;
+    m_eventNote.clear();
+}
+
+void InvoiceHandler::_setData(const QVariant& id, std::optional<InvoiceData> record)
+{
+    if (m_busy) {
+        // Clearing the record under a running operation would corrupt it.
+        qWarning() << "InvoiceHandler: _setData while an operation runs; refused";
+        if (!isNewId(id)) {
+            begin(QStringLiteral("invoiceLoadError"));
+        }
+        return;
+    }
+    _clearData();
+    if (isNewId(id)) {
+        m_record = std::move(record);
+        return;
+    }
+    begin(QStringLiteral("invoiceLoadError"));
+    m_id = storedId(id);
+    if (m_id == 0) {
+        auto self = shared_from_this();
+        Clock::post([self] { self->loadFailed(); });
+        return;
+    }
+    auto loaded = std::make_shared<InvoiceData>();
+    loaded->references = QVariantList();
+    auto self = shared_from_this();
+    query(QStringLiteral("SELECT * FROM invoices WHERE id = :id"), {{kId, m_id}},
+          [self, loaded](const QVariantList& rows) {
+              if (rows.isEmpty()) {
+                  self->loadFailed();
+                  return;
+              }
+              loaded->head = rows.first().toMap();
+              self->loadLines(loaded);
+          },
+          [self] { self->loadFailed(); });
+}
+
+const std::optional<InvoiceData>& InvoiceHandler::_getData() const
+{
+    return m_record;
+}
+
+void InvoiceHandler::_setID(qint64 id)
+{
+    m_id = id;
+}
+
+qint64 InvoiceHandler::_getID() const
+{
+    return m_id;
+}
+
+// ---- running operations ----
+
+bool InvoiceHandler::begin(const QString& refusalEvent, const QVariantMap& refusalParams)
+{
+    if (!m_busy) {
+        m_busy = true;
+        return true;
+    }
+    qWarning() << "InvoiceHandler: an operation is still running; refused with" << refusalEvent;
+    auto self = shared_from_this();
+    Clock::post([self, refusalEvent, refusalParams] {
+        self->dispatchEvent(CustomEvent(refusalEvent, refusalParams));
+    });
+    return false;
+}
+
+void InvoiceHandler::end(const QString& type, const QVariantMap& params)
+{
+    m_busy = false;
+    dispatchEvent(CustomEvent(type, params));
+}
+
+void InvoiceHandler::step(const std::function<void(SQLite&)>& start,
+                          std::function<void(const QVariantMap&)> ok, std::function<void()> fail)
+{
+    // The listeners hold the handler alive until its statement has answered.
+    auto self = shared_from_this();
+    m_db->addEventListener(QStringLiteral("sqlComplete"), this,
+                           [self, ok = std::move(ok)](const CustomEvent& e) {
+                               self->m_db->removeAllListeners(self.get());
+                               ok(e.params());
+                           });
+    m_db->addEventListener(QStringLiteral("sqlError"), this,
+                           [self, fail = std::move(fail)](const CustomEvent&) {
+                               self->m_db->removeAllListeners(self.get());
+                               fail();
+                           });
+    start(*m_db);
+}
+
+void InvoiceHandler::query(const QString& statement, const QVariantMap& values, Rows ok,
+                           std::function<void()> fail)
+{
+    step([statement, values](SQLite& db) { db._sqlQuery(statement, values); },
+         [ok = std::move(ok)](const QVariantMap& p) {
+             ok(p.value(QStringLiteral("data")).toList());
+         },
+         std::move(fail));
+}
+
+void InvoiceHandler::upsert(const QString& table, const QVariantList& rows,
+                            std::function<void(qint64)> ok, std::function<void()> fail)
+{
+    if (rows.isEmpty()) {
+        ok(0);
+        return;
+    }
+    step([table, rows](SQLite& db) { db._sqlAutoInsert(table, rows); },
+         [ok = std::move(ok)](const QVariantMap& p) {
+             ok(p.value(QStringLiteral("last_id")).toLongLong());
+         },
+         std::move(fail));
+}
+
+// ---- save ----
+
+void InvoiceHandler::_invoiceSave()
+{
+    if (!m_record) {
+        return;
+    }
+    if (!begin(QStringLiteral("invoiceSaveError"))) {
+        return;
+    }
+    InvoiceData record = *m_record;
+    record.head.insert(kId, kNew);
+    auto self = shared_from_this();
+    auto failed = [self] { self->finishSave(false, {}, 0, {}); };
+    // IMMEDIATE takes the write lock at once, so the new head's id (the table's highest id)
+    // cannot be another connection's row.
+    query(QStringLiteral("BEGIN IMMEDIATE"), {},
+          [self, record, failed](const QVariantList&) {
+              self->upsert(QStringLiteral("invoices"), {record.head},
+                           [self, record, failed](qint64 id) {
+                               if (id <= 0) {
+                                   failed();
+                                   return;
+                               }
+                               self->saveLines(record, id);
+                           },
+                           failed);
+          },
+          [self] { self->end(QStringLiteral("invoiceSaveError")); });
+}
+
+void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
+{
+    record.head.insert(kId, id);
+    record.content = asNewRows(record.content, id);
+    record.payments = asNewRows(record.payments, id);
+    if (record.references) {
+        record.references = asNewRows(*record.references, id);
+    }
+    auto self = shared_from_this();
+    auto failed = [self] { self->finishSave(false, {}, 0, {}); };
+    auto storeCreate = [self, record, id, failed](qint64) {
+        const QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
+        self->storeEvent(id, event,
+                         [self, record, id](const QVariantMap& stored) {
+                             self->finishSave(true, record, id, stored);
+                         },
+                         failed);
+    };
+    auto storeReferences = [self, record, storeCreate, failed](qint64) {
+        if (!record.references) {
+            storeCreate(0);
+            return;
+        }
+        self->upsert(QStringLiteral("invoices_void_references"), *record.references, storeCreate,
+                     failed);
+    };
+    auto storePayments = [self, record, storeReferences, failed](qint64) {
+        self->upsert(QStringLiteral("invoices_payments"), record.payments, storeReferences,
+                     failed);
+    };
+    upsert(QStringLiteral("invoices_content"), record.content, storePayments, failed);
+}
+
+void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event)
+{
+    auto self = shared_from_this();
+    if (!ok) {
+        // Whatever the rollback answers, nothing of this invoice is left once it has run.
+        auto fail = [self] { self->end(QStringLiteral("invoiceSaveError")); };
+        query(QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
+        return;
+    }
+    query(QStringLiteral("COMMIT"), {},
+          [self, record = std::move(record), id, event = std::move(event)](const QVariantList&) {
+              self->m_record = record;
+              self->m_id = id;
+              self->m_lastEvent = event;
+              self->m_busy = false;
+              self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+              self->dispatchEvent(
+                  CustomEvent(QStringLiteral("invoiceSaved"), {{QStringLiteral("invoiceID"), id}}));
+          },
+          [self] { self->finishSave(false, {}, 0, {}); });
+}
+
+// ---- events ----
+
+QVariantMap InvoiceHandler::makeEvent(const QVariantMap& head, const QString& type,
+                                      const QString& note, qint64 optionalId,
+                                      const QString& optionalValue) const
+{
+    return {
+        {QStringLiteral("event_type"), type},
+        {QStringLiteral("event_datetime"), FormatHelper::_getNow(true)},
+        {QStringLiteral("optional_id"), optionalId},
+        {QStringLiteral("optional_value"), optionalValue},
+        {QStringLiteral("note"), note},
+        {QStringLiteral("employee_id"), head.value(QStringLiteral("employee_id"), 0)},
+        {QStringLiteral("employee_code"), head.value(QStringLiteral("employee_code"), QString())},
+        {QStringLiteral("employee_title"), head.value(QStringLiteral("employee_title"), QString())},
+    };
+}
+
+void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
+                                std::function<void(QVariantMap)> ok, std::function<void()> fail)
+{
+    auto self = shared_from_this();
+    query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                         "WHERE invoice_id = :invoice_id"),
+          {{kInvoiceId, invoiceId}},
+          [self, invoiceId, event, ok, fail](const QVariantList& rows) mutable {
+              const qint64 last =
+                  rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
+              event.insert(kInvoiceId, invoiceId);
+              event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+              self->upsert(QStringLiteral("invoices_events"), {event},
+                           [event, ok](qint64) { ok(event); }, fail);
+          },
+          fail);
+}
+
+void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64 optionalId,
+                                const QString& optionalValue)
+{
+    if (!begin(QStringLiteral("eventSaveError"))) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (m_id <= 0) {
+        qWarning() << "InvoiceHandler: _eventSave without an invoice";
+        Clock::post([self] { self->end(QStringLiteral("eventSaveError")); });
+        return;
+    }
+    const QVariantMap head = m_record ? m_record->head : QVariantMap();
+    storeEvent(m_id, makeEvent(head, type, note, optionalId, optionalValue),
+               [self](const QVariantMap& stored) {
+                   self->m_lastEvent = stored;
+                   self->end(QStringLiteral("eventSaved"));
+               },
+               [self] { self->end(QStringLiteral("eventSaveError")); });
+}
+
+// ---- head update ----
+
+void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
+{
+    const qint64 id = storedId(row.value(kId));
+    if (id == 0) {
+        Clock::post([done] { done(false); });
+        return;
+    }
+    auto self = shared_from_this();
+    query(QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
+          [self, row, done](const QVariantList& rows) {
+              if (rows.isEmpty()) {
+                  done(false);
+                  return;
+              }
+              self->upsert(QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
+                           [done] { done(false); });
+          },
+          [done] { done(false); });
+}
+
+void InvoiceHandler::_invoiceUpdateHead(const QVariantMap& row)
+{
+    if (!begin(QStringLiteral("invoiceUpdateError"))) {
+        return;
+    }
+    auto self = shared_from_this();
+    updateHead(row, [self](bool ok) {
+        self->end(ok ? QStringLiteral("invoiceUpdated") : QStringLiteral("invoiceUpdateError"));
+    });
+}
+
+// ---- load ----
+
+void InvoiceHandler::loadFailed()
+{
+    end(QStringLiteral("invoiceLoadError"));
+}
+
+void InvoiceHandler::loadLines(std::shared_ptr<InvoiceData> record)
+{
+    auto self = shared_from_this();
+    const QVariantMap byInvoice{{kInvoiceId, m_id}};
+    query(QStringLiteral("SELECT * FROM invoices_content WHERE invoice_id = :invoice_id "
+                         "ORDER BY order_num ASC, id ASC"),
+          byInvoice,
+          [self, record, byInvoice](const QVariantList& lines) {
+              record->content = lines;
+              self->query(QStringLiteral("SELECT * FROM invoices_payments "
+                                         "WHERE invoice_id = :invoice_id "
+                                         "ORDER BY order_num ASC, id ASC"),
+                          byInvoice,
+                          [self, record](const QVariantList& payments) {
+                              record->payments = payments;
+                              self->loadTransactions(record, 0);
+                          },
+                          [self] { self->loadFailed(); });
+          },
+          [self] { self->loadFailed(); });
+}
+
+void InvoiceHandler::loadTransactions(std::shared_ptr<InvoiceData> record, int index)
+{
+    const QString refKey = QStringLiteral("payment_type_doc_connect_value");
+    while (index < record->payments.size() &&
+           record->payments.at(index).toMap().value(refKey).toString().isEmpty()) {
+        ++index;
+    }
+    if (index >= record->payments.size()) {
+        loadReferences(record);
+        return;
+    }
+    const QString reference = record->payments.at(index).toMap().value(refKey).toString();
+    auto self = shared_from_this();
+    auto next = [self, record, index] { self->loadTransactions(record, index + 1); };
+    query(QStringLiteral("SELECT id, type FROM payment_transactions "
+                         "WHERE reference_id = :reference AND status = :status "
+                         "ORDER BY id ASC LIMIT 1"),
+          {{QStringLiteral("reference"), reference}, {QStringLiteral("status"), 1}},
+          [self, record, next](const QVariantList& rows) {
+              if (rows.isEmpty()) {
+                  next();
+                  return;
+              }
+              const QVariantMap trans = rows.first().toMap();
+              const QString type = trans.value(QStringLiteral("type")).toString();
+              QString table;
+              if (type == QLatin1String("bankart_terminal")) {
+                  table = QStringLiteral("payment_transactions_bankart");
+              } else if (type == QLatin1String("monetaAPI")) {
+                  table = QStringLiteral("payment_transactions_moneta");
+              } else {
+                  next();
+                  return;
+              }
+              self->query(QStringLiteral("SELECT * FROM %1 WHERE payment_trans_id = :trans "
+                                         "ORDER BY id ASC LIMIT 1")
+                              .arg(table),
+                          {{QStringLiteral("trans"), trans.value(kId)}},
+                          [record, type, next](const QVariantList& details) {
+                              if (!details.isEmpty()) {
+                                  QVariantMap detail = details.first().toMap();
+                                  detail.insert(QStringLiteral("payment_system"), type);
+                                  record->transactions.append(detail);
+                              }
+                              next();
+                          },
+                          [self] { self->loadFailed(); });
+          },
+          [self] { self->loadFailed(); });
+}
+
+void InvoiceHandler::loadReferences(std::shared_ptr<InvoiceData> record)
+{
+    auto self = shared_from_this();
+    const QVariantMap byInvoice{{kInvoiceId, m_id}};
+    query(QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :invoice_id "
+                         "ORDER BY order_num ASC, id ASC"),
+          byInvoice,
+          [self, record, byInvoice](const QVariantList& refs) {
+              record->references = refs;
+              self->query(QStringLiteral("SELECT COUNT(*) AS n FROM invoices_events "
+                                         "WHERE invoice_id = :invoice_id AND event_type = :type"),
+                          {{kInvoiceId, byInvoice.value(kInvoiceId)},
+                           {QStringLiteral("type"), QStringLiteral("print_copy")}},
+                          [self, record](const QVariantList& rows) {
+                              self->m_record = *record;
+                              self->m_copyCount =
+                                  rows.isEmpty()
+                                      ? 0
+                                      : rows.first().toMap().value(QStringLiteral("n")).toInt();
+                              self->end(QStringLiteral("invoiceReady"));
+                          },
+                          [self] { self->loadFailed(); });
+          },
+          [self] { self->loadFailed(); });
+}
+
+// ---- fiscal data ----
+
+QString InvoiceHandler::_fursGenerateZoi(const QString& issueTime, qint64 invoiceNumber,
+                                         const QString& premisePrefix,
+                                         const QString& devicePrefix, double total)
+{
+    return FursCode::zoi(FursCode::taxNumber(), issueTime, invoiceNumber, premisePrefix,
+                         devicePrefix, total);
+}
+
+QString InvoiceHandler::_fursGenerateQRcode(const QString& zoi, const QString& issueTime)
+{
+    return FursCode::qrValue(zoi, issueTime, FursCode::taxNumber());
+}
+
+bool InvoiceHandler::fursVerifyCode(const QString& text)
+{
+    return FursCode::verifyCode(text);
+}
+
+void InvoiceHandler::confirmError()
+{
+    end(QStringLiteral("invoiceConfirmError"), {{QStringLiteral("error_code"), QString()},
+                                                {QStringLiteral("error_msg"), connectionErrorText()},
+                                                {QStringLiteral("error_uuid"), QString()}});
+}
+
+void InvoiceHandler::stopListeningToApi()
+{
+    ZelvikAPI::removeAllListeners(this);
+}
+
+void InvoiceHandler::_fursInvoiceConfirm(bool delayed)
+{
+    const QVariantMap fixed{{QStringLiteral("error_code"), QString()},
+                            {QStringLiteral("error_msg"), connectionErrorText()},
+                            {QStringLiteral("error_uuid"), QString()}};
+    if (!begin(QStringLiteral("invoiceConfirmError"), fixed)) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (!m_record || m_id <= 0) {
+        qWarning() << "InvoiceHandler: confirmation without a stored invoice";
+        Clock::post([self] { self->confirmError(); });
+        return;
+    }
+    m_delayed = delayed;
+    m_lastFursData = FursData::build(*m_record, delayed);
+    ZelvikAPI::addEventListener(QStringLiteral("checkConnectionOK"), this,
+                                [self](const CustomEvent&) {
+                                    self->stopListeningToApi();
+                                    self->confirmRequest();
+                                });
+    ZelvikAPI::addEventListener(QStringLiteral("checkConnectionError"), this,
+                                [self](const CustomEvent&) {
+                                    self->stopListeningToApi();
+                                    self->confirmError();
+                                });
+    ZelvikAPI::_check_connection();
+}
+
+void InvoiceHandler::confirmRequest()
+{
+    auto self = shared_from_this();
+    for (const QString& type : {QStringLiteral("complete"), QStringLiteral("error"),
+                                QStringLiteral("authError")}) {
+        ZelvikAPI::addEventListener(type, this,
+                                    [self](const CustomEvent& e) { self->confirmReply(e); });
+    }
+    const QString json =
+        QString::fromUtf8(QJsonDocument(m_lastFursData).toJson(QJsonDocument::Compact));
+    if (!ZelvikAPI::_call_action(QStringLiteral("invoice_furs_confirm"),
+                                 {{QStringLiteral("data"), json}})) {
+        stopListeningToApi();
+        confirmError();
+    }
+}
+
+void InvoiceHandler::confirmReply(const CustomEvent& event)
+{
+    stopListeningToApi();
+    if (event.type() != QLatin1String("complete")) {
+        confirmError();
+        return;
+    }
+    const QVariant data = ApiResponse::data(event.params());
+    if (data.typeId() != QMetaType::QVariantMap) {
+        // Nothing to tell confirmed from refused: the invoice stays unconfirmed.
+        qWarning() << "InvoiceHandler: fiscal confirmation answered without a payload";
+        confirmError();
+        return;
+    }
+    const QVariantMap payload = data.toMap();
+    if (isSet(payload.value(QStringLiteral("error")))) {
+        end(QStringLiteral("invoiceConfirmFailed"),
+            {{QStringLiteral("error_code"), payload.value(QStringLiteral("error_code"))},
+             {QStringLiteral("error_msg"), payload.value(QStringLiteral("error_msg"))},
+             {QStringLiteral("error_uuid"), payload.value(QStringLiteral("error_uuid"))}});
+        return;
+    }
+    confirmStore(payload);
+}
+
+void InvoiceHandler::confirmStore(const QVariantMap& payload)
+{
+    const QVariant eor = payload.value(QStringLiteral("eor"));
+    const QVariantMap row{{kId, m_id},
+                          {QStringLiteral("furs_eor"), eor.isNull() ? QString() : eor.toString()},
+                          {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
+                          {QStringLiteral("furs_confirmed"), 1}};
+    auto self = shared_from_this();
+    updateHead(row, [self, row](bool ok) {
+        if (!ok) {
+            self->end(QStringLiteral("invoiceUpdateError"));
+            return;
+        }
+        for (const char* key : {"furs_eor", "furs_delay", "furs_confirmed"}) {
+            self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+        }
+        self->dispatchEvent(CustomEvent(QStringLiteral("invoiceUpdated")));
+        const QString type = self->m_delayed ? QStringLiteral("confirm_delay")
+                                             : QStringLiteral("confirm");
+        self->storeEvent(self->m_id, self->makeEvent(self->m_record->head, type, {}, 0, {}),
+                         [self](const QVariantMap& stored) {
+                             self->m_lastEvent = stored;
+                             self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+                             self->end(QStringLiteral("invoiceConfirmed"));
+                         },
+                         [self] { self->end(QStringLiteral("eventSaveError")); });
+    });
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/EventDispatcher.h"
+#include "documents/InvoiceData.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SQLite;
+
+// The one place where invoices are written to and read from the local database, and where
+// they get their fiscal data. A handler holds at most one invoice and runs one operation at a
+// time on its own database connection; every operation ends with an event on the handler:
+//   save         "invoiceSaved" {invoiceID}      or "invoiceSaveError" {}
+//   load         "invoiceReady" {}               or "invoiceLoadError" {}
+//   head update  "invoiceUpdated" {}             or "invoiceUpdateError" {}
+//   event        "eventSaved" {}                 or "eventSaveError" {}
+//   confirmation "invoiceConfirmed" {}, "invoiceConfirmFailed" {...} or "invoiceConfirmError"
+// A save is one transaction: head, lines, payments, references and its "create" event are all
+// stored or none is. An operation started while another runs is refused with its error event.
+class InvoiceHandler : public std::enable_shared_from_this<InvoiceHandler>
+{
+public:
+    static std::shared_ptr<InvoiceHandler> create();
+    ~InvoiceHandler();
+
+    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
+    void removeEventListener(const QString& type, const void* key);
+    void removeAllListeners(const void* key);
+    bool dispatchEvent(CustomEvent event);
+    bool hasEventListener(const QString& type) const;
+    EventDispatcher& dispatcher();
+
+    // "new" or an empty id takes the record as the held one; any other id loads that invoice.
+    void _setData(const QVariant& id, std::optional<InvoiceData> record = std::nullopt);
+    const std::optional<InvoiceData>& _getData() const;
+    void _setID(qint64 id);
+    qint64 _getID() const;
+    void _clearData();
+
+    void _invoiceSave();
+    // Updates the given columns of the existing row with the row's `id`; never inserts.
+    void _invoiceUpdateHead(const QVariantMap& row);
+    void _eventSave(const QString& type, const QString& note = {}, qint64 optionalId = 0,
+                    const QString& optionalValue = {});
+
+    // Fiscal data; both answer at once and leave the held record alone.
+    static QString _fursGenerateZoi(const QString& issueTime, qint64 invoiceNumber,
+                                    const QString& premisePrefix, const QString& devicePrefix,
+                                    double total);
+    static QString _fursGenerateQRcode(const QString& zoi, const QString& issueTime);
+    void _fursInvoiceConfirm(bool delayed = false);
+    static bool fursVerifyCode(const QString& text);
+
+    // Held values the print operations use.
+    int copyCount() const { return m_copyCount; }
+    bool delayed() const { return m_delayed; }
+    const QString& eventNote() const { return m_eventNote; }
+    void setEventNote(const QString& note) { m_eventNote = note; }
+    const QJsonObject& lastFursData() const { return m_lastFursData; }
+    const QVariantMap& lastEvent() const { return m_lastEvent; }
+
+    static QString connectionErrorText();
+
+private:
+    InvoiceHandler();
+
+    using Done = std::function<void(bool ok)>;
+    using Rows = std::function<void(const QVariantList& rows)>;
+
+    bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
+    void end(const QString& type, const QVariantMap& params = {});
+
+    // One statement on the handler's connection; `ok` gets the answer's params.
+    void step(const std::function<void(SQLite&)>& start,
+              std::function<void(const QVariantMap&)> ok, std::function<void()> fail);
+    void query(const QString& statement, const QVariantMap& values, Rows ok,
+               std::function<void()> fail);
+    void upsert(const QString& table, const QVariantList& rows, std::function<void(qint64)> ok,
+                std::function<void()> fail);
+
+    void saveLines(InvoiceData record, qint64 id);
+    void finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event);
+    void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
+                    std::function<void()> fail);
+    QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,
+                          qint64 optionalId, const QString& optionalValue) const;
+    void updateHead(const QVariantMap& row, Done done);
+
+    void loadLines(std::shared_ptr<InvoiceData> record);
+    void loadTransactions(std::shared_ptr<InvoiceData> record, int index);
+    void loadReferences(std::shared_ptr<InvoiceData> record);
+    void loadFailed();
+
+    void confirmRequest();
+    void confirmReply(const CustomEvent& event);
+    void confirmStore(const QVariantMap& payload);
+    void stopListeningToApi();
+    void confirmError();
+
+    EventDispatcher m_dispatcher;
+    std::shared_ptr<SQLite> m_db;
+    std::optional<InvoiceData> m_record;
+    qint64 m_id = 0;
+    int m_copyCount = 0;
+    bool m_delayed = false;
+    QString m_eventNote;
+    QJsonObject m_lastFursData;
+    QVariantMap m_lastEvent;
+    bool m_busy = false;
+};
