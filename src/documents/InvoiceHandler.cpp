@@ -4,6 +4,7 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
 #include "core/SQLite.h"
+#include "documents/BatchInsert.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "platform/Clock.h"
@@ -248,6 +249,38 @@ void InvoiceHandler::upsert(const QString& table, const QVariantList& rows,
 
 // ---- save ----
 
+void InvoiceHandler::insertRows(const QString& table, const QVariantList& rows,
+                                std::function<void(const QVariantList&)> ok,
+                                std::function<void()> fail, bool returningId)
+{
+    const auto statements = BatchInsert::build(table, rows, returningId);
+    if (!statements) {
+        fail();
+        return;
+    }
+    runStatements(std::make_shared<const QList<BatchInsert::Statement>>(*statements), 0, {},
+                  std::move(ok), std::move(fail));
+}
+
+void InvoiceHandler::runStatements(std::shared_ptr<const QList<BatchInsert::Statement>> list,
+                                   int index, QVariantList answered,
+                                   std::function<void(const QVariantList&)> ok,
+                                   std::function<void()> fail)
+{
+    if (index >= list->size()) {
+        ok(answered);
+        return;
+    }
+    auto self = shared_from_this();
+    const BatchInsert::Statement& st = list->at(index);
+    query(st.sql, st.values,
+          [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
+              answered += rows;
+              self->runStatements(list, index + 1, answered, ok, fail);
+          },
+          fail);
+}
+
 void InvoiceHandler::_invoiceSave()
 {
     if (!m_record) {
@@ -260,19 +293,21 @@ void InvoiceHandler::_invoiceSave()
     record.head.insert(kId, kNew);
     auto self = shared_from_this();
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
-    // IMMEDIATE takes the write lock at once, so the new head's id (the table's highest id)
-    // cannot be another connection's row.
+    // One transaction for the whole invoice: a failure at any row leaves none of it stored.
     query(QStringLiteral("BEGIN IMMEDIATE"), {},
           [self, record, failed](const QVariantList&) {
-              self->upsert(QStringLiteral("invoices"), {record.head},
-                           [self, record, failed](qint64 id) {
-                               if (id <= 0) {
-                                   failed();
-                                   return;
-                               }
-                               self->saveLines(record, id);
-                           },
-                           failed);
+              self->insertRows(
+                  QStringLiteral("invoices"), {record.head},
+                  [self, record, failed](const QVariantList& ids) {
+                      const qint64 id =
+                          ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
+                      if (id <= 0) {
+                          failed();
+                          return;
+                      }
+                      self->saveLines(record, id);
+                  },
+                  failed, true);
           },
           [self] { self->end(QStringLiteral("invoiceSaveError")); });
 }
@@ -287,7 +322,7 @@ void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
     }
     auto self = shared_from_this();
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
-    auto storeCreate = [self, record, id, failed](qint64) {
+    auto storeCreate = [self, record, id, failed](const QVariantList&) {
         const QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
         self->storeEvent(id, event,
                          [self, record, id](const QVariantMap& stored) {
@@ -295,19 +330,15 @@ void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
                          },
                          failed);
     };
-    auto storeReferences = [self, record, storeCreate, failed](qint64) {
-        if (!record.references) {
-            storeCreate(0);
-            return;
-        }
-        self->upsert(QStringLiteral("invoices_void_references"), *record.references, storeCreate,
-                     failed);
+    auto storeReferences = [self, record, storeCreate, failed](const QVariantList&) {
+        self->insertRows(QStringLiteral("invoices_void_references"),
+                         record.references.value_or(QVariantList()), storeCreate, failed);
     };
-    auto storePayments = [self, record, storeReferences, failed](qint64) {
-        self->upsert(QStringLiteral("invoices_payments"), record.payments, storeReferences,
-                     failed);
+    auto storePayments = [self, record, storeReferences, failed](const QVariantList&) {
+        self->insertRows(QStringLiteral("invoices_payments"), record.payments, storeReferences,
+                         failed);
     };
-    upsert(QStringLiteral("invoices_content"), record.content, storePayments, failed);
+    insertRows(QStringLiteral("invoices_content"), record.content, storePayments, failed);
 }
 
 void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event)
@@ -362,8 +393,8 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                   rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
               event.insert(kInvoiceId, invoiceId);
               event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-              self->upsert(QStringLiteral("invoices_events"), {event},
-                           [event, ok](qint64) { ok(event); }, fail);
+              self->insertRows(QStringLiteral("invoices_events"), {event},
+                               [event, ok](const QVariantList&) { ok(event); }, fail);
           },
           fail);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventDispatcher.h"
+#include "documents/BatchInsert.h"
 #include "documents/InvoiceData.h"
 
 #include <QJsonObject>
@@ -84,6 +85,12 @@ private:
     void upsert(const QString& table, const QVariantList& rows, std::function<void(qint64)> ok,
                 std::function<void()> fail);
 
+    void insertRows(const QString& table, const QVariantList& rows,
+                    std::function<void(const QVariantList&)> ok, std::function<void()> fail,
+                    bool returningId = false);
+    void runStatements(std::shared_ptr<const QList<BatchInsert::Statement>> list, int index,
+                       QVariantList answered, std::function<void(const QVariantList&)> ok,
+                       std::function<void()> fail);
     void saveLines(InvoiceData record, qint64 id);
     void finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event);
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
