@@ -1,0 +1,366 @@
+#include "BackofficeSim.h"
+
+#include "backoffice/ZelvikAPI.h"
+#include "core/Settings.h"
+
+#include "support/EventLoop.h"
+#include "support/TempDataDir.h"
+
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kApiEvents = {"complete", "error", "authError", "checkConnectionOK",
+                                "checkConnectionError"};
+
+class ZelvikApiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { startWith({}); }
+
+    void startWith(const QStringList& simArgs)
+    {
+        qputenv("ZELVIK_SECRET_STORE", "file");
+        m_dir = std::make_unique<TempDataDir>();
+        Settings::_init();
+        m_sim = std::make_unique<BackofficeSim>(simArgs);
+        ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
+        m_sim->pointRegisterAtIt();
+        ZelvikAPI::_init(QStringLiteral("si"));
+    }
+
+    void TearDown() override
+    {
+        // Nothing of this test may still be on its way when the next one starts.
+        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 10000);
+        m_sim.reset();
+        m_dir.reset();
+    }
+
+    // Sets a fault switch of the simulator for `action`.
+    void fault(const QString& action, const QString& kind, const QString& param = {},
+               int times = -1)
+    {
+        QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
+        if (!param.isEmpty()) {
+            path += QStringLiteral("&param=") + param;
+        }
+        if (times > 0) {
+            path += QStringLiteral("&times=%1").arg(times);
+        }
+        m_sim->admin(path);
+    }
+
+    // Runs the loop until the client has finished and a final event has come.
+    std::optional<CustomEvent> waitOutcome(EventRecorder& rec)
+    {
+        const auto e = rec.waitFor({"complete", "error", "authError"}, 15000);
+        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 5000);
+        testloop::runUntilIdle();
+        return e;
+    }
+
+    bool connectDemo()
+    {
+        EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+        if (!ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
+                                 BackofficeSim::demoCode())) {
+            return false;
+        }
+        const auto e = waitOutcome(rec);
+        return e && e->type() == "complete";
+    }
+
+    std::unique_ptr<TempDataDir> m_dir;
+    std::unique_ptr<BackofficeSim> m_sim;
+};
+
+TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
+{
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
+                                    BackofficeSim::demoCode()));
+    EXPECT_TRUE(ZelvikAPI::_isInProgress());
+    EXPECT_FALSE(ZelvikAPI::_loged_in());
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->type(), "complete");
+    EXPECT_EQ(e->params().value("status").toInt(), 1);
+    EXPECT_TRUE(ZelvikAPI::_loged_in());
+    EXPECT_FALSE(ZelvikAPI::_isInProgress());
+    EXPECT_FALSE(ZelvikAPI::_sess().isEmpty());
+
+    const QList<QVariantMap> reqs = m_sim->requests();
+    ASSERT_EQ(reqs.size(), 1);
+    const QVariantMap& r = reqs.first();
+    EXPECT_EQ(r.value("method"), "POST");
+    EXPECT_EQ(r.value("action"), "connect");
+    // Keys in their order; no session is held before the first reply.
+    const QString query = r.value("query").toString();
+    EXPECT_TRUE(QRegularExpression("^action=connect&mode=json&lang=si&f=\\d{13}$")
+                    .match(query)
+                    .hasMatch())
+        << query.toStdString();
+    const QVariantMap fields = r.value("fields").toMap();
+    EXPECT_EQ(fields.value("user"), BackofficeSim::demoUser());
+    EXPECT_EQ(fields.value("code"), BackofficeSim::demoCode());
+    EXPECT_EQ(fields.value("device_id"), ZelvikAPI::_deviceID());
+    EXPECT_EQ(fields.value("app_ver"), Settings::_appVer());
+    if (r.contains("user_agent")) {
+        EXPECT_EQ(r.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
+    }
+
+    // The next request carries the session it was given, and the action its two fields.
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees", {{"device_id", "forged"}}));
+    ASSERT_TRUE(waitOutcome(rec));
+    const QVariantMap action = m_sim->requests().last();
+    EXPECT_EQ(action.value("sess"), ZelvikAPI::_sess());
+    EXPECT_TRUE(QRegularExpression("^action=get_employees&sess=[^&]+&mode=json&lang=si&f=\\d+$")
+                    .match(action.value("query").toString())
+                    .hasMatch())
+        << action.value("query").toString().toStdString();
+    EXPECT_EQ(action.value("fields").toMap().value("device_id"), ZelvikAPI::_deviceID());
+    EXPECT_EQ(action.value("fields").toMap().value("device_code"), BackofficeSim::demoCode());
+}
+
+TEST_F(ZelvikApiTest, ValuesArePercentEncoded)
+{
+    ASSERT_TRUE(connectDemo());
+    // Characters that would end or split a value if they were sent as they are.
+    const QString tricky = QString::fromUtf8("a&b=c+d %41#e/č?");
+    ZelvikAPI::_setLang(tricky);
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_partners", {{"last_sync", tricky}}));
+    ASSERT_TRUE(waitOutcome(rec));
+    const QVariantMap r = m_sim->requests().last();
+    EXPECT_EQ(r.value("action"), "get_partners");
+    EXPECT_EQ(r.value("fields").toMap().value("last_sync"), tricky);
+    // The simulator logs the decoded query: the whole value is there, "%41" not turned into "A".
+    EXPECT_TRUE(r.value("query").toString().contains("&lang=" + tricky + "&f="))
+        << r.value("query").toString().toStdString();
+}
+
+TEST_F(ZelvikApiTest, ASecondRequestIsRefusedWhileTheCheckRunsBeside)
+{
+    ASSERT_TRUE(connectDemo());
+    fault("get_employees", "delay", "1500");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    EXPECT_FALSE(ZelvikAPI::_call_action("get_positions"));
+    EXPECT_FALSE(ZelvikAPI::_connect("u", "p", "c"));
+    EXPECT_FALSE(ZelvikAPI::_register("a", "b", "c"));
+    EXPECT_FALSE(ZelvikAPI::_activate("a", "b", "c"));
+    EXPECT_FALSE(ZelvikAPI::_disconnect());
+
+    ZelvikAPI::_check_connection();
+    ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}));
+    EXPECT_EQ(rec.types(), QStringList({"checkConnectionOK"}));
+    EXPECT_TRUE(ZelvikAPI::_isInProgress());
+    EXPECT_FALSE(ZelvikAPI::_call_action("get_positions"));
+
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"checkConnectionOK", "complete"}));
+    EXPECT_EQ(m_sim->actions(),
+              QStringList({"connect", "get_employees", "check_connection"}));
+    const QVariantMap check = m_sim->requests().last();
+    EXPECT_EQ(check.value("method"), "GET");
+    EXPECT_TRUE(QRegularExpression("^action=check_connection&sess=[^&]+&f=\\d+$")
+                    .match(check.value("query").toString())
+                    .hasMatch());
+    // Once the outcome is out, the client takes requests again.
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_positions"));
+    waitOutcome(rec);
+}
+
+TEST_F(ZelvikApiTest, AnExpiredSessionSignsInAgainAndReplaysTheActionOnce)
+{
+    ASSERT_TRUE(connectDemo());
+    m_sim->admin("/admin/expire");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees", {{"x", "1"}}));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
+    EXPECT_EQ(e->params().value("status").toInt(), 1);
+    EXPECT_TRUE(ZelvikAPI::_loged_in());
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "get_employees"}));
+    const QList<QVariantMap> reqs = m_sim->requests();
+    EXPECT_EQ(reqs.at(3).value("fields").toMap().value("x"), "1");
+    EXPECT_EQ(reqs.at(2).value("fields").toMap().value("user"), BackofficeSim::demoUser());
+}
+
+TEST_F(ZelvikApiTest, TheAutomaticSignInUsesTheStoredCredentials)
+{
+    Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
+    Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
+    Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    // Never signed in during this run: the first action is refused as expired.
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), "complete");
+    EXPECT_EQ(m_sim->actions(), QStringList({"get_employees", "connect", "get_employees"}));
+    // An accepted automatic sign-in leaves the signed-in flag as it was.
+    EXPECT_FALSE(ZelvikAPI::_loged_in());
+}
+
+TEST_F(ZelvikApiTest, ASecondExpiryOfTheReplayedActionEndsAsAuthError)
+{
+    ASSERT_TRUE(connectDemo());
+    fault("get_employees", "expired");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"authError"}));
+    EXPECT_EQ(e->params().value("error").toInt(), 1);
+    EXPECT_FALSE(ZelvikAPI::_loged_in());
+    testloop::runUntilIdle();
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "get_employees"}));
+}
+
+TEST_F(ZelvikApiTest, SignInAcceptedAtTheThirdAttempt)
+{
+    ASSERT_TRUE(connectDemo());
+    m_sim->admin("/admin/expire");
+    fault("connect", "refuse", {}, 2);
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "connect",
+                                             "connect", "get_employees"}));
+}
+
+TEST_F(ZelvikApiTest, FiveRefusedSignInsEndAsAuthErrorWithoutReplay)
+{
+    ASSERT_TRUE(connectDemo());
+    m_sim->admin("/admin/expire");
+    fault("connect", "refuse", "7");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"authError"}));
+    // The envelope is the fifth sign-in's reply.
+    EXPECT_EQ(e->params().value("status").toInt(), 0);
+    EXPECT_EQ(e->params().value("error").toInt(), 7);
+    EXPECT_FALSE(ZelvikAPI::_loged_in());
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "connect",
+                                             "connect", "connect", "connect"}));
+}
+
+TEST_F(ZelvikApiTest, RefusalsOfSignInActionAndRegistration)
+{
+    fault("connect", "refuse");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), "wrong", BackofficeSim::demoCode()));
+    auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), "authError");
+
+    // A refused action other than an expiry is an authError at once, without a sign-in.
+    fault("get_positions", "refuse", "3");
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_positions"));
+    e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"authError"}));
+    EXPECT_EQ(e->params().value("error").toInt(), 3);
+
+    // Registration and activation hand every reply to the caller.
+    fault("register", "refuse");
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_register("Ana", "Kavarna", "ana@example.test"));
+    e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), "complete");
+    EXPECT_EQ(e->params().value("status").toInt(), 0);
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_positions", "register"}));
+    const QVariantMap reg = m_sim->requests().last().value("fields").toMap();
+    EXPECT_EQ(reg.value("user_email"), "ana@example.test");
+    EXPECT_EQ(reg.value("device_id"), ZelvikAPI::_deviceID());
+}
+
+TEST_F(ZelvikApiTest, NonJsonRepliesAreErrorsAndFiveInARowStopTheClient)
+{
+    ASSERT_TRUE(connectDemo());
+    fault("get_employees", "not_json");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    for (int i = 0; i < 5; ++i) {
+        rec.clear();
+        ASSERT_TRUE(ZelvikAPI::_call_action("get_employees")) << i;
+        const auto e = waitOutcome(rec);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(rec.types(), QStringList({"error"}));
+        EXPECT_EQ(e->params().value("status").toInt(), 1);
+        EXPECT_EQ(e->params().value("msg"), "Data received in unknown format!");
+    }
+    EXPECT_FALSE(ZelvikAPI::_call_action("get_positions"));
+    EXPECT_FALSE(ZelvikAPI::_connect("u", "p", "c"));
+    rec.clear();
+    ZelvikAPI::_check_connection();
+    ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}));
+    EXPECT_EQ(rec.types(), QStringList({"checkConnectionOK"}));
+    // The stop lasts until restart, even though the check cleared the count.
+    EXPECT_FALSE(ZelvikAPI::_call_action("get_positions"));
+}
+
+TEST_F(ZelvikApiTest, ADroppedConnectionGivesTwoErrorEvents)
+{
+    ASSERT_TRUE(connectDemo());
+    fault("get_employees", "drop");
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    QStringList seenBusy;
+    ZelvikAPI::addEventListener("error", this, [&](const CustomEvent&) {
+        seenBusy << (ZelvikAPI::_isInProgress() ? "busy" : "idle");
+    });
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    ASSERT_TRUE(testloop::runUntil([&] { return rec.count("error") == 2; }, 15000));
+    ZelvikAPI::removeAllListeners(this);
+    ASSERT_EQ(rec.types(), QStringList({"error", "error"}));
+    EXPECT_EQ(rec.events().at(0).params(),
+              QVariantMap({{"status", 2}, {"msg", "IO Error"}}));
+    const QString msg = rec.events().at(1).params().value("msg").toString();
+    EXPECT_EQ(rec.events().at(1).params().size(), 1);
+    EXPECT_TRUE(msg.startsWith("Loading URL " + m_sim->url() + "?action=get_employees&"))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(" failed!"));
+    EXPECT_EQ(seenBusy, QStringList({"idle", "idle"}));
+}
+
+TEST_F(ZelvikApiTest, AnUntrustedCertificateIsATransportFailure)
+{
+    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey), QString());
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ZelvikAPI::_check_connection();
+    ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}, 15000));
+    EXPECT_EQ(rec.types(), QStringList({"checkConnectionError"}));
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
+                                    BackofficeSim::demoCode()));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->params().value("status").toInt(), 2);
+    // Nothing reached the service.
+    EXPECT_TRUE(m_sim->actions().isEmpty());
+}
+
+TEST_F(ZelvikApiTest, TheDefaultAddressIsLoopback)
+{
+    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), QString());
+    const QUrl url = BackofficeAddress::baseUrl();
+    EXPECT_EQ(url.scheme(), "https");
+    EXPECT_EQ(url.host(), "127.0.0.1");
+    EXPECT_EQ(url.path(), "/zelvik-pos/");
+}
+
+} // namespace
