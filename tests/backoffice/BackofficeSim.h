@@ -4,6 +4,8 @@
 // its own; the register is pointed at it through its settings. Header-only so that the
 // documents tests can use it as well.
 
+#include "QtPrinters.h"
+
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
 

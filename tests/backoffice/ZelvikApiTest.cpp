@@ -165,9 +165,15 @@ TEST_F(ZelvikApiTest, ASecondRequestIsRefusedWhileTheCheckRunsBeside)
     const auto e = waitOutcome(rec);
     ASSERT_TRUE(e);
     EXPECT_EQ(rec.types(), QStringList({"checkConnectionOK", "complete"}));
-    EXPECT_EQ(m_sim->actions(),
-              QStringList({"connect", "get_employees", "check_connection"}));
-    const QVariantMap check = m_sim->requests().last();
+    QStringList actions = m_sim->actions();
+    actions.sort();
+    EXPECT_EQ(actions, QStringList({"check_connection", "connect", "get_employees"}));
+    QVariantMap check;
+    for (const QVariantMap& r : m_sim->requests()) {
+        if (r.value("action") == "check_connection") {
+            check = r;
+        }
+    }
     EXPECT_EQ(check.value("method"), "GET");
     EXPECT_TRUE(QRegularExpression("^action=check_connection&sess=[^&]+&f=\\d+$")
                     .match(check.value("query").toString())

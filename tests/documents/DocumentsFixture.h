@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/QtPrinters.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
