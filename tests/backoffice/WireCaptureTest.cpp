@@ -1,109 +1,67 @@
 #include "BackofficeSim.h"
+#include "ScriptedPeer.h"
 
 #include "backoffice/ZelvikAPI.h"
 
 #include "support/EventLoop.h"
 #include "support/TempDataDir.h"
 
-#include <QFile>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-// A TLS listener on loopback that presents the simulator's own certificate and keeps the raw
-// bytes of the first request, so that the request can be checked exactly as it was sent.
-class WireCapture
+const QStringList kOutcomes = {"complete", "error", "authError"};
+
+// The client against a scripted peer that holds the simulator's certificate: requests checked
+// byte for byte, and replies the simulator does not give.
+class WireTest : public ::testing::Test
 {
-public:
-    bool listen(const QString& simDir)
+protected:
+    void SetUp() override
     {
-        QFile cert(simDir + "/server.pem");
-        QFile key(simDir + "/server.key");
-        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
-        config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem));
-        m_server.setSslConfiguration(config);
-        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
-            auto* socket = static_cast<QSslSocket*>(m_server.nextPendingConnection());
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
-                m_raw += socket->readAll();
-                if (complete()) {
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 12\r\nConnection: close\r\n\r\n{\"status\":1}");
-                    socket->disconnectFromHost();
-                }
-            });
-        });
-        return m_server.listen(QHostAddress::LocalHost, 0);
+        qputenv("ZELVIK_SECRET_STORE", "file");
+        Settings::_init();
+        ASSERT_TRUE(m_sim.start()) << m_sim.errorText().toStdString();
+        ASSERT_TRUE(m_peer.listen(m_sim.dataDir()));
+        Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), m_peer.url());
+        Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey),
+                                      m_sim.caFile());
+        Settings::_writeLocalSettings("code", "DEMO2026");
+        ZelvikAPI::_init("si");
     }
 
-    bool complete() const
+    std::optional<CustomEvent> outcome(EventRecorder& rec)
     {
-        const qsizetype end = m_raw.indexOf("\r\n\r\n");
-        if (end < 0) {
-            return false;
-        }
-        return m_raw.size() - (end + 4) >= header("content-length").toLongLong();
+        const auto e = rec.waitFor(kOutcomes, 15000);
+        testloop::runUntilIdle();
+        return e;
     }
 
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const QByteArray& line : m_raw.left(m_raw.indexOf("\r\n\r\n")).split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == name) {
-                return line.mid(colon + 1).trimmed();
-            }
-        }
-        return {};
-    }
-    QByteArray requestLine() const { return m_raw.left(m_raw.indexOf("\r\n")); }
-    QByteArray body() const { return m_raw.mid(m_raw.indexOf("\r\n\r\n") + 4); }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QSslServer m_server;
-    QByteArray m_raw;
+    TempDataDir m_dir;
+    BackofficeSim m_sim;
+    ScriptedPeer m_peer;
 };
 
-TEST(WireCapture, UserAgentQueryAndFormBodyAsSent)
+TEST_F(WireTest, UserAgentQueryAndFormBodyAsSent)
 {
-    qputenv("ZELVIK_SECRET_STORE", "file");
-    TempDataDir dir;
-    Settings::_init();
-    BackofficeSim sim;
-    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
-    WireCapture capture;
-    ASSERT_TRUE(capture.listen(sim.dataDir()));
-    Settings::_writeLocalSettings(
-        QLatin1String(BackofficeAddress::kUrlKey),
-        QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(capture.port()));
-    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey), sim.caFile());
-    Settings::_writeLocalSettings("code", "DEMO2026");
-    ZelvikAPI::_init(QString::fromUtf8("s&l"));
-
-    EventRecorder rec(ZelvikAPI::dispatcher(), {"complete", "error", "authError"});
+    ZelvikAPI::_setLang(QString::fromUtf8("s&l"));
+    EventRecorder rec(ZelvikAPI::dispatcher(), kOutcomes);
     ASSERT_TRUE(ZelvikAPI::_call_action("get_partners", {{"last_sync", "2026-03-14 09:30:00"},
                                                           {"note", QString::fromUtf8("a&b=c+č")}}));
-    const auto e = rec.waitFor({"complete", "error", "authError"}, 15000);
+    const auto e = outcome(rec);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->type(), "complete");
+    ASSERT_EQ(m_peer.requests.size(), 1);
+    const RawRequest& r = m_peer.requests.first();
 
-    EXPECT_EQ(capture.header("user-agent"), ("Zelvik POS v" + Settings::_appVer()).toUtf8());
-    EXPECT_EQ(capture.header("content-type"), "application/x-www-form-urlencoded");
-    const QByteArray line = capture.requestLine();
-    EXPECT_TRUE(line.startsWith("POST /zelvik-pos/?action=get_partners&mode=json&lang=s%26l&f="))
-        << line.toStdString();
-    EXPECT_TRUE(line.endsWith(" HTTP/1.1")) << line.toStdString();
+    EXPECT_EQ(r.header("user-agent"), ("Zelvik POS v" + Settings::_appVer()).toUtf8());
+    EXPECT_EQ(r.header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(r.line().startsWith("POST /zelvik-pos/?action=get_partners&mode=json&lang=s%26l&f="))
+        << r.line().toStdString();
+    EXPECT_TRUE(r.line().endsWith(" HTTP/1.1")) << r.line().toStdString();
 
     QMap<QByteArray, QByteArray> fields;
-    for (const QByteArray& pair : capture.body().split('&')) {
+    for (const QByteArray& pair : r.body().split('&')) {
         fields.insert(pair.left(pair.indexOf('=')), pair.mid(pair.indexOf('=') + 1));
     }
     EXPECT_EQ(fields.value("note"), "a%26b%3Dc%2B%C4%8D");
@@ -111,6 +69,71 @@ TEST(WireCapture, UserAgentQueryAndFormBodyAsSent)
     EXPECT_EQ(fields.value("device_code"), "DEMO2026");
     EXPECT_EQ(fields.value("device_id"), ZelvikAPI::_deviceID().toUtf8());
     EXPECT_EQ(fields.size(), 4);
+}
+
+TEST_F(WireTest, TheFirstSessionGivenIsKeptAndSentEncoded)
+{
+    m_peer.script({R"({"status":1})", R"({"status":1,"sess":"S 1&x"})", R"({"status":1,"sess":"S2"})",
+                   R"({"status":1})"});
+    EventRecorder rec(ZelvikAPI::dispatcher(), kOutcomes);
+    for (int i = 0; i < 4; ++i) {
+        rec.clear();
+        ASSERT_TRUE(ZelvikAPI::_call_action("get_employees")) << i;
+        ASSERT_TRUE(outcome(rec)) << i;
+    }
+    ASSERT_EQ(m_peer.requests.size(), 4);
+    EXPECT_EQ(m_peer.requests.at(0).query("sess"), "");
+    EXPECT_EQ(m_peer.requests.at(1).query("sess"), "");
+    EXPECT_EQ(m_peer.requests.at(2).query("sess"), "S%201%26x");
+    EXPECT_EQ(m_peer.requests.at(3).query("sess"), "S%201%26x");
+    EXPECT_EQ(ZelvikAPI::_sess(), "S 1&x");
+}
+
+TEST_F(WireTest, StatusTable)
+{
+    struct Case
+    {
+        bool signIn;
+        QList<QByteArray> replies;
+        const char* outcome;
+        int requests;
+    };
+    const QList<Case> cases = {
+        // A sign-in is accepted only with status 1.
+        {true, {R"({"status":2})"}, "authError", 1},
+        {true, {R"({"status":"1"})"}, "complete", 1},
+        // An action is refused only with status 0.
+        {false, {R"({"status":2})"}, "complete", 1},
+        // "0" and "1" as texts: expired, sign-in, replay.
+        {false, {R"({"status":"0","error":"1"})", R"({"status":1})", R"({"status":1})"},
+         "complete", 3},
+        // The automatic sign-in too is accepted only with status 1: five of status 2 end it.
+        {false,
+         {R"({"status":0,"error":1})", R"({"status":2})", R"({"status":2})", R"({"status":2})",
+          R"({"status":2})", R"({"status":2,"n":5})"},
+         "authError", 6},
+        // A JSON value that is not an object is no envelope.
+        {false, {"null"}, "error", 1},
+        {false, {"[1]"}, "error", 1},
+        {false, {"1"}, "error", 1},
+    };
+    int seen = 0;
+    for (const Case& c : cases) {
+        ZelvikAPI::_init("si");
+        m_peer.script(c.replies);
+        EventRecorder rec(ZelvikAPI::dispatcher(), kOutcomes);
+        ASSERT_TRUE(c.signIn ? ZelvikAPI::_connect("u", "p", "C")
+                             : ZelvikAPI::_call_action("get_employees"));
+        const auto e = outcome(rec);
+        ASSERT_TRUE(e) << c.replies.first().toStdString();
+        EXPECT_EQ(rec.types(), QStringList({c.outcome})) << c.replies.first().toStdString();
+        EXPECT_EQ(m_peer.requests.size() - seen, c.requests) << c.replies.first().toStdString();
+        if (c.replies.last().contains("\"n\"")) {
+            // The last sign-in's reply is the one handed on.
+            EXPECT_EQ(e->params().value("n").toInt(), 5);
+        }
+        seen = m_peer.requests.size();
+    }
 }
 
 } // namespace

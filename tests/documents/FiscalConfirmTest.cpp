@@ -1,6 +1,7 @@
 #include "DocumentsFixture.h"
 
 #include "backoffice/BackofficeSim.h"
+#include "backoffice/ScriptedPeer.h"
 #include "backoffice/ZelvikAPI.h"
 
 #include <QJsonArray>
@@ -288,6 +289,25 @@ TEST_F(FiscalConfirmTest, ABusyClientRefusesTheRequest)
     EXPECT_EQ(rec.types(), QStringList({"invoiceConfirmError"}));
     EXPECT_FALSE(m_sim->actions().contains("invoice_furs_confirm"));
     expectUnconfirmed(h->_getID());
+}
+
+TEST_F(FiscalConfirmTest, APayloadWithoutErrorAndEorStillConfirms)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.listen(m_sim->dataDir()));
+    peer.script({R"({"status":1})", R"({"status":1,"data":{"error":"0"}})"});
+    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), peer.url());
+    auto h = saved(fiscalInvoice(false));
+    EventRecorder rec(h->dispatcher(), kHandlerEvents);
+    h->_fursInvoiceConfirm();
+    ASSERT_TRUE(rec.waitFor(kConfirmFinals, 15000));
+    EXPECT_EQ(rec.types().last(), "invoiceConfirmed");
+    const QVariantMap stored = head(h->_getID());
+    EXPECT_EQ(stored.value("furs_confirmed").toInt(), 1);
+    EXPECT_EQ(stored.value("furs_eor"), "");
+    ASSERT_EQ(peer.requests.size(), 2);
+    EXPECT_EQ(peer.requests.at(0).query("action"), "check_connection");
+    EXPECT_EQ(peer.requests.at(1).query("action"), "invoice_furs_confirm");
 }
 
 } // namespace
