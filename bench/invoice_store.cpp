@@ -35,14 +35,15 @@ InvoiceData invoiceOf20Lines()
     double total = 0;
     for (int i = 1; i <= 20; ++i) {
         const double lineTotal = 1.22 * i;
-        inv.content << QVariantMap{{"id", "new"},         {"art_id", i},
-                                   {"code", "A"},          {"title", "Kava z mlekom"},
-                                   {"quantity", 1},        {"price", i},
-                                   {"vat", 0.22},          {"total_price", lineTotal},
-                                   {"currency", 978},      {"order_num", i}};
+        inv.content << QVariantMap{
+            {"id", "new"},     {"art_id", i},   {"code", "A"}, {"title", "Kava z mlekom"},
+            {"quantity", 1},   {"price", i},    {"vat", 0.22}, {"total_price", lineTotal},
+            {"currency", 978}, {"order_num", i}};
         total += lineTotal;
     }
-    inv.payments << QVariantMap{{"id", "new"}, {"payment_type", 1}, {"amount_total", 10},
+    inv.payments << QVariantMap{{"id", "new"},
+                                {"payment_type", 1},
+                                {"amount_total", 10},
                                 {"order_num", 1}}
                  << QVariantMap{{"id", "new"},
                                 {"payment_type", 2},

@@ -15,9 +15,9 @@ public:
 
     static bool hasStatus(const QVariantMap& envelope);
     static double status(const QVariantMap& envelope);
-    static bool isAccepted(const QVariantMap& envelope);  // status 1
-    static bool isRefused(const QVariantMap& envelope);   // status 0
-    static bool isExpired(const QVariantMap& envelope);   // status 0 with error 1
+    static bool isAccepted(const QVariantMap& envelope); // status 1
+    static bool isRefused(const QVariantMap& envelope);  // status 0
+    static bool isExpired(const QVariantMap& envelope);  // status 0 with error 1
     static QString sess(const QVariantMap& envelope);
     static QVariant data(const QVariantMap& envelope);
 

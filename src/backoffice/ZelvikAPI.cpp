@@ -155,14 +155,13 @@ void post(Kind kind, const QString& action, const QVariantMap& fields)
                       QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = network()->post(request, encodePairs(form));
     const quint64 generation = s.generation;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [generation](qint64 loaded, qint64 total) {
-                         if (generation == st().generation) {
-                             emitEvent(QStringLiteral("progress"),
-                                       {{QStringLiteral("bytes_loaded"), loaded},
-                                        {QStringLiteral("bytes_total"), total}});
-                         }
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [generation](qint64 loaded, qint64 total) {
+            if (generation == st().generation) {
+                emitEvent(QStringLiteral("progress"), {{QStringLiteral("bytes_loaded"), loaded},
+                                                       {QStringLiteral("bytes_total"), total}});
+            }
+        });
     QObject::connect(reply, &QNetworkReply::finished, reply, [kind, reply, generation] {
         reply->deleteLater();
         if (generation == st().generation) {
@@ -234,11 +233,11 @@ void handleReply(Kind kind, QNetworkReply* reply)
     if (isTransportFailure(reply)) {
         countFailure();
         s.inProgress = false;
-        emitEvent(QStringLiteral("error"),
-                  {{QStringLiteral("status"), 2}, {QStringLiteral("msg"), QStringLiteral("IO Error")}});
-        emitEvent(QStringLiteral("error"),
-                  {{QStringLiteral("msg"),
-                    QStringLiteral("Loading URL %1 failed!").arg(st().lastLink)}});
+        emitEvent(QStringLiteral("error"), {{QStringLiteral("status"), 2},
+                                            {QStringLiteral("msg"), QStringLiteral("IO Error")}});
+        emitEvent(
+            QStringLiteral("error"),
+            {{QStringLiteral("msg"), QStringLiteral("Loading URL %1 failed!").arg(st().lastLink)}});
         return;
     }
     const std::optional<QVariantMap> envelope = ApiResponse::parse(reply->readAll());

@@ -73,8 +73,8 @@ BatchInsert::build(const QString& table, const QVariantList& rows, bool returnin
                 const QString param = QStringLiteral("r%1_%2").arg(n).arg(c);
                 names << QLatin1Char(':') + param;
                 const QVariant value = maps[i].value(c);
-                st.values.insert(param, c == QLatin1String("id") ? value
-                                                                 : SQLite::_escapeQuotes(value));
+                st.values.insert(param,
+                                 c == QLatin1String("id") ? value : SQLite::_escapeQuotes(value));
             }
             tuples << QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
         }

@@ -156,16 +156,17 @@ void InvoiceHandler::_setData(const QVariant& id, std::optional<InvoiceData> rec
     auto loaded = std::make_shared<InvoiceData>();
     loaded->references = QVariantList();
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT * FROM invoices WHERE id = :id"), {{kId, m_id}},
-          [self, loaded](const QVariantList& rows) {
-              if (rows.isEmpty()) {
-                  self->loadFailed();
-                  return;
-              }
-              loaded->head = rows.first().toMap();
-              self->loadLines(loaded);
-          },
-          [self] { self->loadFailed(); });
+    query(
+        QStringLiteral("SELECT * FROM invoices WHERE id = :id"), {{kId, m_id}},
+        [self, loaded](const QVariantList& rows) {
+            if (rows.isEmpty()) {
+                self->loadFailed();
+                return;
+            }
+            loaded->head = rows.first().toMap();
+            self->loadLines(loaded);
+        },
+        [self] { self->loadFailed(); });
 }
 
 const std::optional<InvoiceData>& InvoiceHandler::_getData() const
@@ -273,12 +274,13 @@ void InvoiceHandler::runStatements(std::shared_ptr<const QList<BatchInsert::Stat
     }
     auto self = shared_from_this();
     const BatchInsert::Statement& st = list->at(index);
-    query(st.sql, st.values,
-          [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
-              answered += rows;
-              self->runStatements(list, index + 1, answered, ok, fail);
-          },
-          fail);
+    query(
+        st.sql, st.values,
+        [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
+            answered += rows;
+            self->runStatements(list, index + 1, answered, ok, fail);
+        },
+        fail);
 }
 
 void InvoiceHandler::_invoiceSave()
@@ -294,22 +296,23 @@ void InvoiceHandler::_invoiceSave()
     auto self = shared_from_this();
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
     // One transaction for the whole invoice: a failure at any row leaves none of it stored.
-    query(QStringLiteral("BEGIN IMMEDIATE"), {},
-          [self, record, failed](const QVariantList&) {
-              self->insertRows(
-                  QStringLiteral("invoices"), {record.head},
-                  [self, record, failed](const QVariantList& ids) {
-                      const qint64 id =
-                          ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
-                      if (id <= 0) {
-                          failed();
-                          return;
-                      }
-                      self->saveLines(record, id);
-                  },
-                  failed, true);
-          },
-          [self] { self->end(QStringLiteral("invoiceSaveError")); });
+    query(
+        QStringLiteral("BEGIN IMMEDIATE"), {},
+        [self, record, failed](const QVariantList&) {
+            self->insertRows(
+                QStringLiteral("invoices"), {record.head},
+                [self, record, failed](const QVariantList& ids) {
+                    const qint64 id =
+                        ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
+                    if (id <= 0) {
+                        failed();
+                        return;
+                    }
+                    self->saveLines(record, id);
+                },
+                failed, true);
+        },
+        [self] { self->end(QStringLiteral("invoiceSaveError")); });
 }
 
 void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
@@ -324,11 +327,12 @@ void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
     auto storeCreate = [self, record, id, failed](const QVariantList&) {
         const QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
-        self->storeEvent(id, event,
-                         [self, record, id](const QVariantMap& stored) {
-                             self->finishSave(true, record, id, stored);
-                         },
-                         failed);
+        self->storeEvent(
+            id, event,
+            [self, record, id](const QVariantMap& stored) {
+                self->finishSave(true, record, id, stored);
+            },
+            failed);
     };
     auto storeReferences = [self, record, storeCreate, failed](const QVariantList&) {
         self->insertRows(QStringLiteral("invoices_void_references"),
@@ -347,20 +351,22 @@ void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariant
     if (!ok) {
         // Whatever the rollback answers, nothing of this invoice is left once it has run.
         auto fail = [self] { self->end(QStringLiteral("invoiceSaveError")); };
-        query(QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
+        query(
+            QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
         return;
     }
-    query(QStringLiteral("COMMIT"), {},
-          [self, record = std::move(record), id, event = std::move(event)](const QVariantList&) {
-              self->m_record = record;
-              self->m_id = id;
-              self->m_lastEvent = event;
-              self->m_busy = false;
-              self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
-              self->dispatchEvent(
-                  CustomEvent(QStringLiteral("invoiceSaved"), {{QStringLiteral("invoiceID"), id}}));
-          },
-          [self] { self->finishSave(false, {}, 0, {}); });
+    query(
+        QStringLiteral("COMMIT"), {},
+        [self, record = std::move(record), id, event = std::move(event)](const QVariantList&) {
+            self->m_record = record;
+            self->m_id = id;
+            self->m_lastEvent = event;
+            self->m_busy = false;
+            self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+            self->dispatchEvent(
+                CustomEvent(QStringLiteral("invoiceSaved"), {{QStringLiteral("invoiceID"), id}}));
+        },
+        [self] { self->finishSave(false, {}, 0, {}); });
 }
 
 // ---- events ----
@@ -385,18 +391,20 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                                 std::function<void(QVariantMap)> ok, std::function<void()> fail)
 {
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
-                         "WHERE invoice_id = :invoice_id"),
-          {{kInvoiceId, invoiceId}},
-          [self, invoiceId, event, ok, fail](const QVariantList& rows) mutable {
-              const qint64 last =
-                  rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
-              event.insert(kInvoiceId, invoiceId);
-              event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-              self->insertRows(QStringLiteral("invoices_events"), {event},
-                               [event, ok](const QVariantList&) { ok(event); }, fail);
-          },
-          fail);
+    query(
+        QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                       "WHERE invoice_id = :invoice_id"),
+        {{kInvoiceId, invoiceId}},
+        [self, invoiceId, event, ok, fail](const QVariantList& rows) mutable {
+            const qint64 last =
+                rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
+            event.insert(kInvoiceId, invoiceId);
+            event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+            self->insertRows(
+                QStringLiteral("invoices_events"), {event},
+                [event, ok](const QVariantList&) { ok(event); }, fail);
+        },
+        fail);
 }
 
 void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64 optionalId,
@@ -412,12 +420,13 @@ void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64
         return;
     }
     const QVariantMap head = m_record ? m_record->head : QVariantMap();
-    storeEvent(m_id, makeEvent(head, type, note, optionalId, optionalValue),
-               [self](const QVariantMap& stored) {
-                   self->m_lastEvent = stored;
-                   self->end(QStringLiteral("eventSaved"));
-               },
-               [self] { self->end(QStringLiteral("eventSaveError")); });
+    storeEvent(
+        m_id, makeEvent(head, type, note, optionalId, optionalValue),
+        [self](const QVariantMap& stored) {
+            self->m_lastEvent = stored;
+            self->end(QStringLiteral("eventSaved"));
+        },
+        [self] { self->end(QStringLiteral("eventSaveError")); });
 }
 
 // ---- head update ----
@@ -430,16 +439,18 @@ void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
         return;
     }
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
-          [self, row, done](const QVariantList& rows) {
-              if (rows.isEmpty()) {
-                  done(false);
-                  return;
-              }
-              self->upsert(QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
-                           [done] { done(false); });
-          },
-          [done] { done(false); });
+    query(
+        QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
+        [self, row, done](const QVariantList& rows) {
+            if (rows.isEmpty()) {
+                done(false);
+                return;
+            }
+            self->upsert(
+                QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
+                [done] { done(false); });
+        },
+        [done] { done(false); });
 }
 
 void InvoiceHandler::_invoiceUpdateHead(const QVariantMap& row)
@@ -464,22 +475,24 @@ void InvoiceHandler::loadLines(std::shared_ptr<InvoiceData> record)
 {
     auto self = shared_from_this();
     const QVariantMap byInvoice{{kInvoiceId, m_id}};
-    query(QStringLiteral("SELECT * FROM invoices_content WHERE invoice_id = :invoice_id "
-                         "ORDER BY order_num ASC, id ASC"),
-          byInvoice,
-          [self, record, byInvoice](const QVariantList& lines) {
-              record->content = lines;
-              self->query(QStringLiteral("SELECT * FROM invoices_payments "
-                                         "WHERE invoice_id = :invoice_id "
-                                         "ORDER BY order_num ASC, id ASC"),
-                          byInvoice,
-                          [self, record](const QVariantList& payments) {
-                              record->payments = payments;
-                              self->loadTransactions(record, 0);
-                          },
-                          [self] { self->loadFailed(); });
-          },
-          [self] { self->loadFailed(); });
+    query(
+        QStringLiteral("SELECT * FROM invoices_content WHERE invoice_id = :invoice_id "
+                       "ORDER BY order_num ASC, id ASC"),
+        byInvoice,
+        [self, record, byInvoice](const QVariantList& lines) {
+            record->content = lines;
+            self->query(
+                QStringLiteral("SELECT * FROM invoices_payments "
+                               "WHERE invoice_id = :invoice_id "
+                               "ORDER BY order_num ASC, id ASC"),
+                byInvoice,
+                [self, record](const QVariantList& payments) {
+                    record->payments = payments;
+                    self->loadTransactions(record, 0);
+                },
+                [self] { self->loadFailed(); });
+        },
+        [self] { self->loadFailed(); });
 }
 
 void InvoiceHandler::loadTransactions(std::shared_ptr<InvoiceData> record, int index)
@@ -496,74 +509,77 @@ void InvoiceHandler::loadTransactions(std::shared_ptr<InvoiceData> record, int i
     const QString reference = record->payments.at(index).toMap().value(refKey).toString();
     auto self = shared_from_this();
     auto next = [self, record, index] { self->loadTransactions(record, index + 1); };
-    query(QStringLiteral("SELECT id, type FROM payment_transactions "
-                         "WHERE reference_id = :reference AND status = :status "
-                         "ORDER BY id ASC LIMIT 1"),
-          {{QStringLiteral("reference"), reference}, {QStringLiteral("status"), 1}},
-          [self, record, next](const QVariantList& rows) {
-              if (rows.isEmpty()) {
-                  next();
-                  return;
-              }
-              const QVariantMap trans = rows.first().toMap();
-              const QString type = trans.value(QStringLiteral("type")).toString();
-              QString table;
-              if (type == QLatin1String("bankart_terminal")) {
-                  table = QStringLiteral("payment_transactions_bankart");
-              } else if (type == QLatin1String("monetaAPI")) {
-                  table = QStringLiteral("payment_transactions_moneta");
-              } else {
-                  next();
-                  return;
-              }
-              self->query(QStringLiteral("SELECT * FROM %1 WHERE payment_trans_id = :trans "
-                                         "ORDER BY id ASC LIMIT 1")
-                              .arg(table),
-                          {{QStringLiteral("trans"), trans.value(kId)}},
-                          [record, type, next](const QVariantList& details) {
-                              if (!details.isEmpty()) {
-                                  QVariantMap detail = details.first().toMap();
-                                  detail.insert(QStringLiteral("payment_system"), type);
-                                  record->transactions.append(detail);
-                              }
-                              next();
-                          },
-                          [self] { self->loadFailed(); });
-          },
-          [self] { self->loadFailed(); });
+    query(
+        QStringLiteral("SELECT id, type FROM payment_transactions "
+                       "WHERE reference_id = :reference AND status = :status "
+                       "ORDER BY id ASC LIMIT 1"),
+        {{QStringLiteral("reference"), reference}, {QStringLiteral("status"), 1}},
+        [self, record, next](const QVariantList& rows) {
+            if (rows.isEmpty()) {
+                next();
+                return;
+            }
+            const QVariantMap trans = rows.first().toMap();
+            const QString type = trans.value(QStringLiteral("type")).toString();
+            QString table;
+            if (type == QLatin1String("bankart_terminal")) {
+                table = QStringLiteral("payment_transactions_bankart");
+            } else if (type == QLatin1String("monetaAPI")) {
+                table = QStringLiteral("payment_transactions_moneta");
+            } else {
+                next();
+                return;
+            }
+            self->query(
+                QStringLiteral("SELECT * FROM %1 WHERE payment_trans_id = :trans "
+                               "ORDER BY id ASC LIMIT 1")
+                    .arg(table),
+                {{QStringLiteral("trans"), trans.value(kId)}},
+                [record, type, next](const QVariantList& details) {
+                    if (!details.isEmpty()) {
+                        QVariantMap detail = details.first().toMap();
+                        detail.insert(QStringLiteral("payment_system"), type);
+                        record->transactions.append(detail);
+                    }
+                    next();
+                },
+                [self] { self->loadFailed(); });
+        },
+        [self] { self->loadFailed(); });
 }
 
 void InvoiceHandler::loadReferences(std::shared_ptr<InvoiceData> record)
 {
     auto self = shared_from_this();
     const QVariantMap byInvoice{{kInvoiceId, m_id}};
-    query(QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :invoice_id "
-                         "ORDER BY order_num ASC, id ASC"),
-          byInvoice,
-          [self, record, byInvoice](const QVariantList& refs) {
-              record->references = refs;
-              self->query(QStringLiteral("SELECT COUNT(*) AS n FROM invoices_events "
-                                         "WHERE invoice_id = :invoice_id AND event_type = :type"),
-                          {{kInvoiceId, byInvoice.value(kInvoiceId)},
-                           {QStringLiteral("type"), QStringLiteral("print_copy")}},
-                          [self, record](const QVariantList& rows) {
-                              self->m_record = *record;
-                              self->m_copyCount =
-                                  rows.isEmpty()
-                                      ? 0
-                                      : rows.first().toMap().value(QStringLiteral("n")).toInt();
-                              self->end(QStringLiteral("invoiceReady"));
-                          },
-                          [self] { self->loadFailed(); });
-          },
-          [self] { self->loadFailed(); });
+    query(
+        QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :invoice_id "
+                       "ORDER BY order_num ASC, id ASC"),
+        byInvoice,
+        [self, record, byInvoice](const QVariantList& refs) {
+            record->references = refs;
+            self->query(
+                QStringLiteral("SELECT COUNT(*) AS n FROM invoices_events "
+                               "WHERE invoice_id = :invoice_id AND event_type = :type"),
+                {{kInvoiceId, byInvoice.value(kInvoiceId)},
+                 {QStringLiteral("type"), QStringLiteral("print_copy")}},
+                [self, record](const QVariantList& rows) {
+                    self->m_record = *record;
+                    self->m_copyCount =
+                        rows.isEmpty() ? 0
+                                       : rows.first().toMap().value(QStringLiteral("n")).toInt();
+                    self->end(QStringLiteral("invoiceReady"));
+                },
+                [self] { self->loadFailed(); });
+        },
+        [self] { self->loadFailed(); });
 }
 
 // ---- fiscal data ----
 
 QString InvoiceHandler::_fursGenerateZoi(const QString& issueTime, qint64 invoiceNumber,
-                                         const QString& premisePrefix,
-                                         const QString& devicePrefix, double total)
+                                         const QString& premisePrefix, const QString& devicePrefix,
+                                         double total)
 {
     return FursCode::zoi(FursCode::taxNumber(), issueTime, invoiceNumber, premisePrefix,
                          devicePrefix, total);
@@ -581,9 +597,10 @@ bool InvoiceHandler::fursVerifyCode(const QString& text)
 
 void InvoiceHandler::confirmError()
 {
-    end(QStringLiteral("invoiceConfirmError"), {{QStringLiteral("error_code"), QString()},
-                                                {QStringLiteral("error_msg"), connectionErrorText()},
-                                                {QStringLiteral("error_uuid"), QString()}});
+    end(QStringLiteral("invoiceConfirmError"),
+        {{QStringLiteral("error_code"), QString()},
+         {QStringLiteral("error_msg"), connectionErrorText()},
+         {QStringLiteral("error_uuid"), QString()}});
 }
 
 void InvoiceHandler::stopListeningToApi()
@@ -623,8 +640,8 @@ void InvoiceHandler::_fursInvoiceConfirm(bool delayed)
 void InvoiceHandler::confirmRequest()
 {
     auto self = shared_from_this();
-    for (const QString& type : {QStringLiteral("complete"), QStringLiteral("error"),
-                                QStringLiteral("authError")}) {
+    for (const QString& type :
+         {QStringLiteral("complete"), QStringLiteral("error"), QStringLiteral("authError")}) {
         ZelvikAPI::addEventListener(type, this,
                                     [self](const CustomEvent& e) { self->confirmReply(e); });
     }
@@ -679,14 +696,15 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
         }
         self->dispatchEvent(CustomEvent(QStringLiteral("invoiceUpdated")));
-        const QString type = self->m_delayed ? QStringLiteral("confirm_delay")
-                                             : QStringLiteral("confirm");
-        self->storeEvent(self->m_id, self->makeEvent(self->m_record->head, type, {}, 0, {}),
-                         [self](const QVariantMap& stored) {
-                             self->m_lastEvent = stored;
-                             self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
-                             self->end(QStringLiteral("invoiceConfirmed"));
-                         },
-                         [self] { self->end(QStringLiteral("eventSaveError")); });
+        const QString type =
+            self->m_delayed ? QStringLiteral("confirm_delay") : QStringLiteral("confirm");
+        self->storeEvent(
+            self->m_id, self->makeEvent(self->m_record->head, type, {}, 0, {}),
+            [self](const QVariantMap& stored) {
+                self->m_lastEvent = stored;
+                self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+                self->end(QStringLiteral("invoiceConfirmed"));
+            },
+            [self] { self->end(QStringLiteral("eventSaveError")); });
     });
 }

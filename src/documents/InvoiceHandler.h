@@ -78,8 +78,8 @@ private:
     void end(const QString& type, const QVariantMap& params = {});
 
     // One statement on the handler's connection; `ok` gets the answer's params.
-    void step(const std::function<void(SQLite&)>& start,
-              std::function<void(const QVariantMap&)> ok, std::function<void()> fail);
+    void step(const std::function<void(SQLite&)>& start, std::function<void(const QVariantMap&)> ok,
+              std::function<void()> fail);
     void query(const QString& statement, const QVariantMap& values, Rows ok,
                std::function<void()> fail);
     void upsert(const QString& table, const QVariantList& rows, std::function<void(qint64)> ok,

@@ -92,10 +92,10 @@ public:
                 QVariantMap row;
                 for (int c = 0; c < sqlite3_column_count(st); ++c) {
                     const auto* text = sqlite3_column_text(st, c);
-                    row.insert(QString::fromUtf8(sqlite3_column_name(st, c)),
-                               text ? QVariant(QString::fromUtf8(
-                                          reinterpret_cast<const char*>(text)))
-                                    : QVariant());
+                    row.insert(
+                        QString::fromUtf8(sqlite3_column_name(st, c)),
+                        text ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text)))
+                             : QVariant());
                 }
                 out << row;
             }

@@ -1,5 +1,5 @@
-#include "backoffice/ApiResponse.h"
 #include "backoffice/DeviceId.h"
+#include "backoffice/ApiResponse.h"
 #include "backoffice/ZelvikAPI.h"
 #include "core/Settings.h"
 

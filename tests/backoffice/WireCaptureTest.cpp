@@ -24,8 +24,7 @@ protected:
         ASSERT_TRUE(m_sim.start()) << m_sim.errorText().toStdString();
         ASSERT_TRUE(m_peer.listen(m_sim.dataDir()));
         Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), m_peer.url());
-        Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey),
-                                      m_sim.caFile());
+        Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey), m_sim.caFile());
         Settings::_writeLocalSettings("code", "DEMO2026");
         ZelvikAPI::_init("si");
     }
@@ -47,7 +46,7 @@ TEST_F(WireTest, UserAgentQueryAndFormBodyAsSent)
     ZelvikAPI::_setLang(QString::fromUtf8("s&l"));
     EventRecorder rec(ZelvikAPI::dispatcher(), kOutcomes);
     ASSERT_TRUE(ZelvikAPI::_call_action("get_partners", {{"last_sync", "2026-03-14 09:30:00"},
-                                                          {"note", QString::fromUtf8("a&b=c+č")}}));
+                                                         {"note", QString::fromUtf8("a&b=c+č")}}));
     const auto e = outcome(rec);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->type(), "complete");
@@ -56,7 +55,8 @@ TEST_F(WireTest, UserAgentQueryAndFormBodyAsSent)
 
     EXPECT_EQ(r.header("user-agent"), ("Zelvik POS v" + Settings::_appVer()).toUtf8());
     EXPECT_EQ(r.header("content-type"), "application/x-www-form-urlencoded");
-    EXPECT_TRUE(r.line().startsWith("POST /zelvik-pos/?action=get_partners&mode=json&lang=s%26l&f="))
+    EXPECT_TRUE(
+        r.line().startsWith("POST /zelvik-pos/?action=get_partners&mode=json&lang=s%26l&f="))
         << r.line().toStdString();
     EXPECT_TRUE(r.line().endsWith(" HTTP/1.1")) << r.line().toStdString();
 
@@ -73,8 +73,8 @@ TEST_F(WireTest, UserAgentQueryAndFormBodyAsSent)
 
 TEST_F(WireTest, TheFirstSessionGivenIsKeptAndSentEncoded)
 {
-    m_peer.script({R"({"status":1})", R"({"status":1,"sess":"S 1&x"})", R"({"status":1,"sess":"S2"})",
-                   R"({"status":1})"});
+    m_peer.script({R"({"status":1})", R"({"status":1,"sess":"S 1&x"})",
+                   R"({"status":1,"sess":"S2"})", R"({"status":1})"});
     EventRecorder rec(ZelvikAPI::dispatcher(), kOutcomes);
     for (int i = 0; i < 4; ++i) {
         rec.clear();
@@ -105,13 +105,16 @@ TEST_F(WireTest, StatusTable)
         // An action is refused only with status 0.
         {false, {R"({"status":2})"}, "complete", 1},
         // "0" and "1" as texts: expired, sign-in, replay.
-        {false, {R"({"status":"0","error":"1"})", R"({"status":1})", R"({"status":1})"},
-         "complete", 3},
+        {false,
+         {R"({"status":"0","error":"1"})", R"({"status":1})", R"({"status":1})"},
+         "complete",
+         3},
         // The automatic sign-in too is accepted only with status 1: five of status 2 end it.
         {false,
          {R"({"status":0,"error":1})", R"({"status":2})", R"({"status":2})", R"({"status":2})",
           R"({"status":2})", R"({"status":2,"n":5})"},
-         "authError", 6},
+         "authError",
+         6},
         // A JSON value that is not an object is no envelope.
         {false, {"null"}, "error", 1},
         {false, {"[1]"}, "error", 1},

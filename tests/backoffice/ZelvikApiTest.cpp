@@ -100,9 +100,8 @@ TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
     EXPECT_EQ(r.value("action"), "connect");
     // Keys in their order; no session is held before the first reply.
     const QString query = r.value("query").toString();
-    EXPECT_TRUE(QRegularExpression("^action=connect&mode=json&lang=si&f=\\d{13}$")
-                    .match(query)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^action=connect&mode=json&lang=si&f=\\d{13}$").match(query).hasMatch())
         << query.toStdString();
     const QVariantMap fields = r.value("fields").toMap();
     EXPECT_EQ(fields.value("user"), BackofficeSim::demoUser());
@@ -195,7 +194,8 @@ TEST_F(ZelvikApiTest, AnExpiredSessionSignsInAgainAndReplaysTheActionOnce)
     EXPECT_EQ(rec.types(), QStringList({"complete"}));
     EXPECT_EQ(e->params().value("status").toInt(), 1);
     EXPECT_TRUE(ZelvikAPI::_loged_in());
-    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "get_employees"}));
+    EXPECT_EQ(m_sim->actions(),
+              QStringList({"connect", "get_employees", "connect", "get_employees"}));
     const QList<QVariantMap> reqs = m_sim->requests();
     EXPECT_EQ(reqs.at(3).value("fields").toMap().value("x"), "1");
     EXPECT_EQ(reqs.at(2).value("fields").toMap().value("user"), BackofficeSim::demoUser());
@@ -229,7 +229,8 @@ TEST_F(ZelvikApiTest, ASecondExpiryOfTheReplayedActionEndsAsAuthError)
     EXPECT_EQ(e->params().value("error").toInt(), 1);
     EXPECT_FALSE(ZelvikAPI::_loged_in());
     testloop::runUntilIdle();
-    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_employees", "connect", "get_employees"}));
+    EXPECT_EQ(m_sim->actions(),
+              QStringList({"connect", "get_employees", "connect", "get_employees"}));
 }
 
 TEST_F(ZelvikApiTest, SignInAcceptedAtTheThirdAttempt)
@@ -333,8 +334,7 @@ TEST_F(ZelvikApiTest, ADroppedConnectionGivesTwoErrorEvents)
     ASSERT_TRUE(testloop::runUntil([&] { return rec.count("error") == 2; }, 15000));
     ZelvikAPI::removeAllListeners(this);
     ASSERT_EQ(rec.types(), QStringList({"error", "error"}));
-    EXPECT_EQ(rec.events().at(0).params(),
-              QVariantMap({{"status", 2}, {"msg", "IO Error"}}));
+    EXPECT_EQ(rec.events().at(0).params(), QVariantMap({{"status", 2}, {"msg", "IO Error"}}));
     const QString msg = rec.events().at(1).params().value("msg").toString();
     EXPECT_EQ(rec.events().at(1).params().size(), 1);
     EXPECT_TRUE(msg.startsWith("Loading URL " + m_sim->url() + "?action=get_employees&"))

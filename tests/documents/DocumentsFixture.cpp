@@ -67,10 +67,18 @@ std::optional<CustomEvent> DocumentsFixture::runOn(const std::shared_ptr<Invoice
 QVariantMap DocumentsFixture::line(int orderNum, const QString& title, double qty, double price,
                                    double vat, double total, int nontax)
 {
-    return {{"id", "new"},          {"art_id", 100 + orderNum}, {"code", QString("A%1").arg(orderNum)},
-            {"title", title},       {"unit_mark", "kos"},       {"quantity", qty},
-            {"price", price},       {"vat", vat},               {"vat_nontaxable_id", nontax},
-            {"discount", 0},        {"total_price", total},     {"currency", 978},
+    return {{"id", "new"},
+            {"art_id", 100 + orderNum},
+            {"code", QString("A%1").arg(orderNum)},
+            {"title", title},
+            {"unit_mark", "kos"},
+            {"quantity", qty},
+            {"price", price},
+            {"vat", vat},
+            {"vat_nontaxable_id", nontax},
+            {"discount", 0},
+            {"total_price", total},
+            {"currency", 978},
             {"order_num", orderNum}};
 }
 
@@ -91,10 +99,14 @@ QVariantMap DocumentsFixture::payment(int orderNum, int type, double amount,
 
 QVariantMap DocumentsFixture::reference(int orderNum, int docNumber, const QString& datetime)
 {
-    return {{"id", "new"},        {"doc_format", 2},
-            {"doc_number", docNumber}, {"doc_prefix", "2026"},
-            {"pos_prefix", "BLG1"},    {"business_premise_prefix", "PP1"},
-            {"doc_datetime", datetime}, {"order_num", orderNum}};
+    return {{"id", "new"},
+            {"doc_format", 2},
+            {"doc_number", docNumber},
+            {"doc_prefix", "2026"},
+            {"pos_prefix", "BLG1"},
+            {"business_premise_prefix", "PP1"},
+            {"doc_datetime", datetime},
+            {"order_num", orderNum}};
 }
 
 InvoiceData DocumentsFixture::sampleInvoice(int lines, bool withReferences)

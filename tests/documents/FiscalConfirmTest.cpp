@@ -14,8 +14,7 @@
 namespace {
 
 const QStringList kConfirmFinals = {"invoiceConfirmed", "invoiceConfirmFailed",
-                                    "invoiceConfirmError", "invoiceUpdateError",
-                                    "eventSaveError"};
+                                    "invoiceConfirmError", "invoiceUpdateError", "eventSaveError"};
 
 class FiscalConfirmTest : public DocumentsFixture
 {
@@ -49,8 +48,8 @@ protected:
         inv.head["pos_prefix"] = "BLAG1";
         inv.head["business_premise_prefix"] = "PP1";
         inv.head["invoice_datetime"] = "2026-03-14 09:30:00";
-        const QString zoi = InvoiceHandler::_fursGenerateZoi(
-            "2026-03-14 09:30:00", 15, "PP1", "BLAG1", inv.total());
+        const QString zoi = InvoiceHandler::_fursGenerateZoi("2026-03-14 09:30:00", 15, "PP1",
+                                                             "BLAG1", inv.total());
         inv.head["furs_zoi"] = zoi;
         inv.head["furs_qr_value"] = InvoiceHandler::_fursGenerateQRcode(zoi, "2026-03-14 09:30:00");
         return inv;
@@ -167,8 +166,8 @@ TEST_F(FiscalConfirmTest, ConfirmedAtIssueStoresTheEorAndLogsConfirm)
 TEST_F(FiscalConfirmTest, LateConfirmationOfASynchronisedInvoiceWithReferences)
 {
     const qint64 id = saved(fiscalInvoice(true))->_getID();
-    ASSERT_TRUE(sql("UPDATE invoices SET synced = 1, synced_remote_id = 57 WHERE id = :id",
-                    {{"id", id}}));
+    ASSERT_TRUE(
+        sql("UPDATE invoices SET synced = 1, synced_remote_id = 57 WHERE id = :id", {{"id", id}}));
     auto h = InvoiceHandler::create();
     ASSERT_TRUE(runOn(h, [&] { h->_setData(id); }, {"invoiceReady", "invoiceLoadError"}));
     EventRecorder rec(h->dispatcher(), kHandlerEvents);
@@ -239,11 +238,12 @@ TEST_F(FiscalConfirmTest, FailuresOfTheServiceGiveTheFixedConnectionError)
         const auto e = rec.waitFor(kConfirmFinals, 15000);
         ASSERT_TRUE(e) << c.what;
         EXPECT_EQ(rec.types(), QStringList({"invoiceConfirmError"})) << c.what;
-        EXPECT_EQ(e->params(),
-                  QVariantMap({{"error_code", ""},
-                               {"error_msg", QString::fromUtf8(
-                                                 "Pri povezovanju na strežnik je prišlo do napake")},
-                               {"error_uuid", ""}}))
+        EXPECT_EQ(
+            e->params(),
+            QVariantMap({{"error_code", ""},
+                         {"error_msg",
+                          QString::fromUtf8("Pri povezovanju na strežnik je prišlo do napake")},
+                         {"error_uuid", ""}}))
             << c.what;
         expectUnconfirmed(h->_getID());
         testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 10000);
@@ -258,8 +258,9 @@ TEST_F(FiscalConfirmTest, NoConnectionSendsNoRequest)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = probe.serverPort();
     probe.close();
-    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey),
-                                  QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(closedPort));
+    Settings::_writeLocalSettings(
+        QLatin1String(BackofficeAddress::kUrlKey),
+        QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(closedPort));
     auto h = saved(fiscalInvoice(false));
     EventRecorder rec(h->dispatcher(), kHandlerEvents);
     h->_fursInvoiceConfirm();

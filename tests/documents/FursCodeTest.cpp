@@ -13,8 +13,12 @@ namespace {
 TEST(FursCode, TaxNumberDropsBlanksAndCountryPrefix)
 {
     const QList<std::pair<QString, QString>> cases = {
-        {"SI 12345678", "12345678"}, {"SI12345678", "12345678"}, {"1234 5678", "12345678"},
-        {" SI 1234 5678 ", "12345678"}, {"", ""}, {"12345678", "12345678"},
+        {"SI 12345678", "12345678"},
+        {"SI12345678", "12345678"},
+        {"1234 5678", "12345678"},
+        {" SI 1234 5678 ", "12345678"},
+        {"", ""},
+        {"12345678", "12345678"},
     };
     for (const auto& [setting, expected] : cases) {
         EXPECT_EQ(FursCode::taxNumber(setting), expected) << setting.toStdString();
@@ -31,8 +35,8 @@ TEST(FursCode, ProtectionCodeIsMd5OfTheJoinedText)
     const QList<Case> cases = {
         {12.5, "e443398f2822c61c1cc2fa37d23981f6"},
         {12, "088c5af00ad57a58e7e65717b8946a44"},
-        {-12.3, "49f2bb411bd927f6fd86eda382d8a74c"},                // not -12.30
-        {0.1 + 0.2, "855216a35cf97751e49667c7ab2c005a"},            // 0.30000000000000004
+        {-12.3, "49f2bb411bd927f6fd86eda382d8a74c"},     // not -12.30
+        {0.1 + 0.2, "855216a35cf97751e49667c7ab2c005a"}, // 0.30000000000000004
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FursCode::zoi("12345678", "2016-05-04 09:08:07", 15, "PP1", "BLG1", c.total),
@@ -71,8 +75,8 @@ TEST(FursCode, QrValueTable)
         const QString qr = FursCode::qrValue(c.zoi, c.time, c.tax);
         EXPECT_EQ(qr, c.qr) << c.zoi;
     }
-    const QString qr = FursCode::qrValue("e443398f2822c61c1cc2fa37d23981f6", "2016-05-04 09:08:07",
-                                         "12345678");
+    const QString qr =
+        FursCode::qrValue("e443398f2822c61c1cc2fa37d23981f6", "2016-05-04 09:08:07", "12345678");
     ASSERT_EQ(qr.size(), 60);
     EXPECT_EQ(qr.mid(47, 12), "160504090807");
     int sum = 0;
@@ -149,9 +153,10 @@ TEST(FursData, VatGroupsByRateAndKindOfSupply)
 TEST(FursData, AmountTexts)
 {
     const QList<std::pair<double, QString>> cases = {
-        {12.3, "12.30"}, {-12.3, "-12.30"}, {0, "0.00"},       {-0.001, "0.00"},
-        {2.345, "2.35"}, {1234567.5, "1234567.50"},           {-0.125, "-0.12"},
-        {std::numeric_limits<double>::quiet_NaN(), "0.00"},
+        {12.3, "12.30"},   {-12.3, "-12.30"},
+        {0, "0.00"},       {-0.001, "0.00"},
+        {2.345, "2.35"},   {1234567.5, "1234567.50"},
+        {-0.125, "-0.12"}, {std::numeric_limits<double>::quiet_NaN(), "0.00"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(FursData::amountText(value), text) << value;

@@ -14,7 +14,8 @@ protected:
     {
         auto h = InvoiceHandler::create();
         h->_setData("new", inv);
-        const auto done = runOn(h, [&] { h->_invoiceSave(); }, {"invoiceSaved", "invoiceSaveError"});
+        const auto done =
+            runOn(h, [&] { h->_invoiceSave(); }, {"invoiceSaved", "invoiceSaveError"});
         if (out) {
             *out = h;
         }
@@ -27,8 +28,7 @@ protected:
     std::shared_ptr<InvoiceHandler> load(qint64 id, QString* final = nullptr)
     {
         auto h = InvoiceHandler::create();
-        const auto done =
-            runOn(h, [&] { h->_setData(id); }, {"invoiceReady", "invoiceLoadError"});
+        const auto done = runOn(h, [&] { h->_setData(id); }, {"invoiceReady", "invoiceLoadError"});
         if (final) {
             *final = done ? done->type() : QString();
         }
@@ -233,7 +233,7 @@ TEST_F(InvoiceStoreTest, EventsAreNumberedAfterTheHighestAndCarryTheIssuingEmplo
 TEST_F(InvoiceStoreTest, LoadFindsEachPaymentsTransaction)
 {
     InvoiceData inv = sampleInvoice(1, false);
-    inv.payments = QVariantList{payment(1, 2, 1, "R1"), payment(2, 2, 1, "R1"),
+    inv.payments = QVariantList{payment(1, 2, 1, "R1"),       payment(2, 2, 1, "R1"),
                                 payment(3, 2, 1, "VOIDONLY"), payment(4, 2, 1, "OTHER"),
                                 payment(5, 2, 1, "NODETAIL"), payment(6, 3, 1, "M1"),
                                 payment(7, 1, 1, "")};
@@ -266,11 +266,13 @@ TEST_F(InvoiceStoreTest, HeadUpdateChangesOnlyTheGivenColumnsAndNeverInserts)
 {
     const qint64 id = save(sampleInvoice(1, false));
     ASSERT_GT(id, 0);
-    const QVariantMap before = rows("SELECT * FROM invoices WHERE id = :id", {{"id", id}})
-                                   .first()
-                                   .toMap();
+    const QVariantMap before =
+        rows("SELECT * FROM invoices WHERE id = :id", {{"id", id}}).first().toMap();
     auto h = InvoiceHandler::create();
-    auto done = runOn(h, [&] { h->_invoiceUpdateHead({{"id", id}, {"voided_full", 1}}); },
+    auto done = runOn(h,
+                      [&] {
+                          h->_invoiceUpdateHead({{"id", id}, {"voided_full", 1}});
+                      },
                       {"invoiceUpdated", "invoiceUpdateError"});
     ASSERT_TRUE(done);
     EXPECT_EQ(done->type(), "invoiceUpdated");
@@ -280,7 +282,10 @@ TEST_F(InvoiceStoreTest, HeadUpdateChangesOnlyTheGivenColumnsAndNeverInserts)
     EXPECT_EQ(after, before);
 
     for (const QVariant& missing : {QVariant(id + 100), QVariant("new"), QVariant()}) {
-        done = runOn(h, [&] { h->_invoiceUpdateHead({{"id", missing}, {"voided_full", 1}}); },
+        done = runOn(h,
+                     [&] {
+                         h->_invoiceUpdateHead({{"id", missing}, {"voided_full", 1}});
+                     },
                      {"invoiceUpdated", "invoiceUpdateError"});
         ASSERT_TRUE(done);
         EXPECT_EQ(done->type(), "invoiceUpdateError");
