@@ -3,10 +3,9 @@
 #include "backoffice/ApiResponse.h"
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
-#include "core/SQLite.h"
-#include "documents/BatchInsert.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
+#include "documents/InvoiceLoader.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -81,7 +80,7 @@ std::shared_ptr<InvoiceHandler> InvoiceHandler::create()
     return std::shared_ptr<InvoiceHandler>(new InvoiceHandler());
 }
 
-InvoiceHandler::InvoiceHandler() : m_db(SQLite::create()) {}
+InvoiceHandler::InvoiceHandler() : m_db(StatementChain::create()) {}
 
 InvoiceHandler::~InvoiceHandler() = default;
 
@@ -150,23 +149,18 @@ void InvoiceHandler::_setData(const QVariant& id, std::optional<InvoiceData> rec
     m_id = storedId(id);
     if (m_id == 0) {
         auto self = shared_from_this();
-        Clock::post([self] { self->loadFailed(); });
+        Clock::post([self] { self->end(QStringLiteral("invoiceLoadError")); });
         return;
     }
-    auto loaded = std::make_shared<InvoiceData>();
-    loaded->references = QVariantList();
     auto self = shared_from_this();
-    query(
-        QStringLiteral("SELECT * FROM invoices WHERE id = :id"), {{kId, m_id}},
-        [self, loaded](const QVariantList& rows) {
-            if (rows.isEmpty()) {
-                self->loadFailed();
-                return;
-            }
-            loaded->head = rows.first().toMap();
-            self->loadLines(loaded);
+    InvoiceLoader::load(
+        m_db, m_id,
+        [self](const InvoiceData& loaded, int copyCount) {
+            self->m_record = loaded;
+            self->m_copyCount = copyCount;
+            self->end(QStringLiteral("invoiceReady"));
         },
-        [self] { self->loadFailed(); });
+        [self] { self->end(QStringLiteral("invoiceLoadError")); });
 }
 
 const std::optional<InvoiceData>& InvoiceHandler::_getData() const
@@ -206,82 +200,7 @@ void InvoiceHandler::end(const QString& type, const QVariantMap& params)
     dispatchEvent(CustomEvent(type, params));
 }
 
-void InvoiceHandler::step(const std::function<void(SQLite&)>& start,
-                          std::function<void(const QVariantMap&)> ok, std::function<void()> fail)
-{
-    // The listeners hold the handler alive until its statement has answered.
-    auto self = shared_from_this();
-    m_db->addEventListener(QStringLiteral("sqlComplete"), this,
-                           [self, ok = std::move(ok)](const CustomEvent& e) {
-                               self->m_db->removeAllListeners(self.get());
-                               ok(e.params());
-                           });
-    m_db->addEventListener(QStringLiteral("sqlError"), this,
-                           [self, fail = std::move(fail)](const CustomEvent&) {
-                               self->m_db->removeAllListeners(self.get());
-                               fail();
-                           });
-    start(*m_db);
-}
-
-void InvoiceHandler::query(const QString& statement, const QVariantMap& values, Rows ok,
-                           std::function<void()> fail)
-{
-    step([statement, values](SQLite& db) { db._sqlQuery(statement, values); },
-         [ok = std::move(ok)](const QVariantMap& p) {
-             ok(p.value(QStringLiteral("data")).toList());
-         },
-         std::move(fail));
-}
-
-void InvoiceHandler::upsert(const QString& table, const QVariantList& rows,
-                            std::function<void(qint64)> ok, std::function<void()> fail)
-{
-    if (rows.isEmpty()) {
-        ok(0);
-        return;
-    }
-    step([table, rows](SQLite& db) { db._sqlAutoInsert(table, rows); },
-         [ok = std::move(ok)](const QVariantMap& p) {
-             ok(p.value(QStringLiteral("last_id")).toLongLong());
-         },
-         std::move(fail));
-}
-
 // ---- save ----
-
-void InvoiceHandler::insertRows(const QString& table, const QVariantList& rows,
-                                std::function<void(const QVariantList&)> ok,
-                                std::function<void()> fail, bool returningId)
-{
-    const auto statements = BatchInsert::build(table, rows, returningId);
-    if (!statements) {
-        fail();
-        return;
-    }
-    runStatements(std::make_shared<const QList<BatchInsert::Statement>>(*statements), 0, {},
-                  std::move(ok), std::move(fail));
-}
-
-void InvoiceHandler::runStatements(std::shared_ptr<const QList<BatchInsert::Statement>> list,
-                                   int index, QVariantList answered,
-                                   std::function<void(const QVariantList&)> ok,
-                                   std::function<void()> fail)
-{
-    if (index >= list->size()) {
-        ok(answered);
-        return;
-    }
-    auto self = shared_from_this();
-    const BatchInsert::Statement& st = list->at(index);
-    query(
-        st.sql, st.values,
-        [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
-            answered += rows;
-            self->runStatements(list, index + 1, answered, ok, fail);
-        },
-        fail);
-}
 
 void InvoiceHandler::_invoiceSave()
 {
@@ -296,10 +215,10 @@ void InvoiceHandler::_invoiceSave()
     auto self = shared_from_this();
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
     // One transaction for the whole invoice: a failure at any row leaves none of it stored.
-    query(
+    m_db->query(
         QStringLiteral("BEGIN IMMEDIATE"), {},
         [self, record, failed](const QVariantList&) {
-            self->insertRows(
+            self->m_db->insert(
                 QStringLiteral("invoices"), {record.head},
                 [self, record, failed](const QVariantList& ids) {
                     const qint64 id =
@@ -335,14 +254,14 @@ void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
             failed);
     };
     auto storeReferences = [self, record, storeCreate, failed](const QVariantList&) {
-        self->insertRows(QStringLiteral("invoices_void_references"),
-                         record.references.value_or(QVariantList()), storeCreate, failed);
+        self->m_db->insert(QStringLiteral("invoices_void_references"),
+                           record.references.value_or(QVariantList()), storeCreate, failed);
     };
     auto storePayments = [self, record, storeReferences, failed](const QVariantList&) {
-        self->insertRows(QStringLiteral("invoices_payments"), record.payments, storeReferences,
-                         failed);
+        self->m_db->insert(QStringLiteral("invoices_payments"), record.payments, storeReferences,
+                           failed);
     };
-    insertRows(QStringLiteral("invoices_content"), record.content, storePayments, failed);
+    m_db->insert(QStringLiteral("invoices_content"), record.content, storePayments, failed);
 }
 
 void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event)
@@ -351,11 +270,11 @@ void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariant
     if (!ok) {
         // Whatever the rollback answers, nothing of this invoice is left once it has run.
         auto fail = [self] { self->end(QStringLiteral("invoiceSaveError")); };
-        query(
+        m_db->query(
             QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
         return;
     }
-    query(
+    m_db->query(
         QStringLiteral("COMMIT"), {},
         [self, record = std::move(record), id, event = std::move(event)](const QVariantList&) {
             self->m_record = record;
@@ -391,7 +310,7 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                                 std::function<void(QVariantMap)> ok, std::function<void()> fail)
 {
     auto self = shared_from_this();
-    query(
+    m_db->query(
         QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
                        "WHERE invoice_id = :invoice_id"),
         {{kInvoiceId, invoiceId}},
@@ -400,7 +319,7 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                 rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
             event.insert(kInvoiceId, invoiceId);
             event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-            self->insertRows(
+            self->m_db->insert(
                 QStringLiteral("invoices_events"), {event},
                 [event, ok](const QVariantList&) { ok(event); }, fail);
         },
@@ -439,14 +358,14 @@ void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
         return;
     }
     auto self = shared_from_this();
-    query(
+    m_db->query(
         QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
         [self, row, done](const QVariantList& rows) {
             if (rows.isEmpty()) {
                 done(false);
                 return;
             }
-            self->upsert(
+            self->m_db->upsert(
                 QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
                 [done] { done(false); });
         },
@@ -462,117 +381,6 @@ void InvoiceHandler::_invoiceUpdateHead(const QVariantMap& row)
     updateHead(row, [self](bool ok) {
         self->end(ok ? QStringLiteral("invoiceUpdated") : QStringLiteral("invoiceUpdateError"));
     });
-}
-
-// ---- load ----
-
-void InvoiceHandler::loadFailed()
-{
-    end(QStringLiteral("invoiceLoadError"));
-}
-
-void InvoiceHandler::loadLines(std::shared_ptr<InvoiceData> record)
-{
-    auto self = shared_from_this();
-    const QVariantMap byInvoice{{kInvoiceId, m_id}};
-    query(
-        QStringLiteral("SELECT * FROM invoices_content WHERE invoice_id = :invoice_id "
-                       "ORDER BY order_num ASC, id ASC"),
-        byInvoice,
-        [self, record, byInvoice](const QVariantList& lines) {
-            record->content = lines;
-            self->query(
-                QStringLiteral("SELECT * FROM invoices_payments "
-                               "WHERE invoice_id = :invoice_id "
-                               "ORDER BY order_num ASC, id ASC"),
-                byInvoice,
-                [self, record](const QVariantList& payments) {
-                    record->payments = payments;
-                    self->loadTransactions(record, 0);
-                },
-                [self] { self->loadFailed(); });
-        },
-        [self] { self->loadFailed(); });
-}
-
-void InvoiceHandler::loadTransactions(std::shared_ptr<InvoiceData> record, int index)
-{
-    const QString refKey = QStringLiteral("payment_type_doc_connect_value");
-    while (index < record->payments.size() &&
-           record->payments.at(index).toMap().value(refKey).toString().isEmpty()) {
-        ++index;
-    }
-    if (index >= record->payments.size()) {
-        loadReferences(record);
-        return;
-    }
-    const QString reference = record->payments.at(index).toMap().value(refKey).toString();
-    auto self = shared_from_this();
-    auto next = [self, record, index] { self->loadTransactions(record, index + 1); };
-    query(
-        QStringLiteral("SELECT id, type FROM payment_transactions "
-                       "WHERE reference_id = :reference AND status = :status "
-                       "ORDER BY id ASC LIMIT 1"),
-        {{QStringLiteral("reference"), reference}, {QStringLiteral("status"), 1}},
-        [self, record, next](const QVariantList& rows) {
-            if (rows.isEmpty()) {
-                next();
-                return;
-            }
-            const QVariantMap trans = rows.first().toMap();
-            const QString type = trans.value(QStringLiteral("type")).toString();
-            QString table;
-            if (type == QLatin1String("bankart_terminal")) {
-                table = QStringLiteral("payment_transactions_bankart");
-            } else if (type == QLatin1String("monetaAPI")) {
-                table = QStringLiteral("payment_transactions_moneta");
-            } else {
-                next();
-                return;
-            }
-            self->query(
-                QStringLiteral("SELECT * FROM %1 WHERE payment_trans_id = :trans "
-                               "ORDER BY id ASC LIMIT 1")
-                    .arg(table),
-                {{QStringLiteral("trans"), trans.value(kId)}},
-                [record, type, next](const QVariantList& details) {
-                    if (!details.isEmpty()) {
-                        QVariantMap detail = details.first().toMap();
-                        detail.insert(QStringLiteral("payment_system"), type);
-                        record->transactions.append(detail);
-                    }
-                    next();
-                },
-                [self] { self->loadFailed(); });
-        },
-        [self] { self->loadFailed(); });
-}
-
-void InvoiceHandler::loadReferences(std::shared_ptr<InvoiceData> record)
-{
-    auto self = shared_from_this();
-    const QVariantMap byInvoice{{kInvoiceId, m_id}};
-    query(
-        QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :invoice_id "
-                       "ORDER BY order_num ASC, id ASC"),
-        byInvoice,
-        [self, record, byInvoice](const QVariantList& refs) {
-            record->references = refs;
-            self->query(
-                QStringLiteral("SELECT COUNT(*) AS n FROM invoices_events "
-                               "WHERE invoice_id = :invoice_id AND event_type = :type"),
-                {{kInvoiceId, byInvoice.value(kInvoiceId)},
-                 {QStringLiteral("type"), QStringLiteral("print_copy")}},
-                [self, record](const QVariantList& rows) {
-                    self->m_record = *record;
-                    self->m_copyCount =
-                        rows.isEmpty() ? 0
-                                       : rows.first().toMap().value(QStringLiteral("n")).toInt();
-                    self->end(QStringLiteral("invoiceReady"));
-                },
-                [self] { self->loadFailed(); });
-        },
-        [self] { self->loadFailed(); });
 }
 
 // ---- fiscal data ----

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/EventDispatcher.h"
-#include "documents/BatchInsert.h"
 #include "documents/InvoiceData.h"
+#include "documents/StatementChain.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class SQLite;
 
 // The one place where invoices are written to and read from the local database, and where
 // they get their fiscal data. A handler holds at most one invoice and runs one operation at a
@@ -72,25 +70,10 @@ private:
     InvoiceHandler();
 
     using Done = std::function<void(bool ok)>;
-    using Rows = std::function<void(const QVariantList& rows)>;
 
     bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
     void end(const QString& type, const QVariantMap& params = {});
 
-    // One statement on the handler's connection; `ok` gets the answer's params.
-    void step(const std::function<void(SQLite&)>& start, std::function<void(const QVariantMap&)> ok,
-              std::function<void()> fail);
-    void query(const QString& statement, const QVariantMap& values, Rows ok,
-               std::function<void()> fail);
-    void upsert(const QString& table, const QVariantList& rows, std::function<void(qint64)> ok,
-                std::function<void()> fail);
-
-    void insertRows(const QString& table, const QVariantList& rows,
-                    std::function<void(const QVariantList&)> ok, std::function<void()> fail,
-                    bool returningId = false);
-    void runStatements(std::shared_ptr<const QList<BatchInsert::Statement>> list, int index,
-                       QVariantList answered, std::function<void(const QVariantList&)> ok,
-                       std::function<void()> fail);
     void saveLines(InvoiceData record, qint64 id);
     void finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event);
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
@@ -99,11 +82,6 @@ private:
                           qint64 optionalId, const QString& optionalValue) const;
     void updateHead(const QVariantMap& row, Done done);
 
-    void loadLines(std::shared_ptr<InvoiceData> record);
-    void loadTransactions(std::shared_ptr<InvoiceData> record, int index);
-    void loadReferences(std::shared_ptr<InvoiceData> record);
-    void loadFailed();
-
     void confirmRequest();
     void confirmReply(const CustomEvent& event);
     void confirmStore(const QVariantMap& payload);
@@ -111,7 +89,7 @@ private:
     void confirmError();
 
     EventDispatcher m_dispatcher;
-    std::shared_ptr<SQLite> m_db;
+    std::shared_ptr<StatementChain> m_db;
     std::optional<InvoiceData> m_record;
     qint64 m_id = 0;
     int m_copyCount = 0;

@@ -1,0 +1,80 @@
+#include "documents/StatementChain.h"
+
+#include "core/SQLite.h"
+
+std::shared_ptr<StatementChain> StatementChain::create()
+{
+    return std::shared_ptr<StatementChain>(new StatementChain());
+}
+
+StatementChain::StatementChain() : m_db(SQLite::create()) {}
+
+void StatementChain::step(const std::function<void(SQLite&)>& start,
+                          std::function<void(const QVariantMap&)> ok, Fail fail)
+{
+    auto self = shared_from_this();
+    m_db->addEventListener(QStringLiteral("sqlComplete"), this,
+                           [self, ok = std::move(ok)](const CustomEvent& e) {
+                               self->m_db->removeAllListeners(self.get());
+                               ok(e.params());
+                           });
+    m_db->addEventListener(QStringLiteral("sqlError"), this,
+                           [self, fail = std::move(fail)](const CustomEvent&) {
+                               self->m_db->removeAllListeners(self.get());
+                               fail();
+                           });
+    start(*m_db);
+}
+
+void StatementChain::query(const QString& statement, const QVariantMap& values, Rows ok, Fail fail)
+{
+    step([statement, values](SQLite& db) { db._sqlQuery(statement, values); },
+         [ok = std::move(ok)](const QVariantMap& p) {
+             ok(p.value(QStringLiteral("data")).toList());
+         },
+         std::move(fail));
+}
+
+void StatementChain::upsert(const QString& table, const QVariantList& rows,
+                            std::function<void(qint64)> ok, Fail fail)
+{
+    if (rows.isEmpty()) {
+        ok(0);
+        return;
+    }
+    step([table, rows](SQLite& db) { db._sqlAutoInsert(table, rows); },
+         [ok = std::move(ok)](const QVariantMap& p) {
+             ok(p.value(QStringLiteral("last_id")).toLongLong());
+         },
+         std::move(fail));
+}
+
+void StatementChain::insert(const QString& table, const QVariantList& rows, Rows ok, Fail fail,
+                            bool returningId)
+{
+    const auto statements = BatchInsert::build(table, rows, returningId);
+    if (!statements) {
+        fail();
+        return;
+    }
+    run(std::make_shared<const QList<BatchInsert::Statement>>(*statements), 0, {}, std::move(ok),
+        std::move(fail));
+}
+
+void StatementChain::run(std::shared_ptr<const QList<BatchInsert::Statement>> list, int index,
+                         QVariantList answered, Rows ok, Fail fail)
+{
+    if (index >= list->size()) {
+        ok(answered);
+        return;
+    }
+    auto self = shared_from_this();
+    const BatchInsert::Statement& st = list->at(index);
+    query(
+        st.sql, st.values,
+        [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
+            answered += rows;
+            self->run(list, index + 1, answered, ok, fail);
+        },
+        fail);
+}
