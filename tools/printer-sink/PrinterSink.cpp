@@ -108,6 +108,9 @@ bool PrinterSink::listen(quint16 port)
         return false;
     }
     m_port = m_server.serverPort();
+    if (m_mode.kind == Mode::Kind::Refuse) {
+        m_server.close();
+    }
     pollModeFile();
     m_pollTimer = Clock::setInterval(kModePollMs, [this] { pollModeFile(); }, this);
     return true;
@@ -159,16 +162,16 @@ void PrinterSink::onNewConnection()
     // Connections that were already queued when the mode changed still follow the new mode.
     pollModeFile();
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        auto job = std::make_shared<Job>();
-        job->number = m_nextJob++;
-        job->socket = socket;
-        job->mode = m_mode;
         socket->setParent(this);
-        if (job->mode.kind == Mode::Kind::Refuse) {
+        if (m_mode.kind == Mode::Kind::Refuse) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        auto job = std::make_shared<Job>();
+        job->number = m_nextJob++;
+        job->socket = socket;
+        job->mode = m_mode;
         if (job->mode.kind == Mode::Kind::Stall) {
             // Read nothing: the sender's bytes pile up in its own buffers.
             socket->setReadBufferSize(1);
@@ -218,6 +221,7 @@ void PrinterSink::finishJob(const std::shared_ptr<Job>& job, const QString& stat
     QFile bin(binPath);
     if (bin.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         bin.write(job->bytes);
+        bin.close();
     }
 
     EscPosDecoder decoder(m_charset);
@@ -238,7 +242,9 @@ void PrinterSink::finishJob(const std::shared_ptr<Job>& job, const QString& stat
                            .arg(job->bytes.size())
                            .arg(m_charset.name(), counts);
         txt.write((head + body).toUtf8());
+        txt.close();
     }
+    // The summary comes last: whoever reads it may stop the sink at once.
     printLine(QStringLiteral("job %1 status=%2 bytes=%3 charset=%4 %5 file=%6")
                   .arg(job->number, 4, 10, QLatin1Char('0'))
                   .arg(status)
