@@ -91,7 +91,8 @@ void EscPosDecoder::flushText()
         return;
     }
     QString text = m_charset.decode(m_text);
-    text.replace(QLatin1Char('{'), QLatin1String("{{")).replace(QLatin1Char('}'), QLatin1String("}}"));
+    text.replace(QLatin1Char('{'), QLatin1String("{{"))
+        .replace(QLatin1Char('}'), QLatin1String("}}"));
     m_out += text;
     m_text.clear();
 }
@@ -315,8 +316,8 @@ void EscPosDecoder::gsBarcode()
 {
     // GS k m: m 0..6 ends the data with NUL, m 65..73 gives its length first.
     static const char* oldNames[] = {"upc-a", "upc-e", "ean13", "ean8", "code39", "itf", "codabar"};
-    static const char* newNames[] = {"upc-a",   "upc-e", "ean13",  "ean8",   "code39",
-                                     "itf",     "codabar", "code93", "code128"};
+    static const char* newNames[] = {"upc-a", "upc-e",   "ean13",  "ean8",   "code39",
+                                     "itf",   "codabar", "code93", "code128"};
     if (!need(3)) {
         put(QStringLiteral("truncated GS k"));
         m_pos = m_job.size();

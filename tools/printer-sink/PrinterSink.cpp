@@ -112,7 +112,8 @@ bool PrinterSink::listen(quint16 port)
         m_server.close();
     }
     pollModeFile();
-    m_pollTimer = Clock::setInterval(kModePollMs, [this] { pollModeFile(); }, this);
+    m_pollTimer = Clock::setInterval(
+        kModePollMs, [this] { pollModeFile(); }, this);
     return true;
 }
 

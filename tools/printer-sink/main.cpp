@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     const QCommandLineOption portOpt(QStringLiteral("port"),
                                      QStringLiteral("TCP port, 0 for any free one."),
                                      QStringLiteral("N"), QStringLiteral("9100"));
-    const QCommandLineOption outOpt(QStringLiteral("out"),
-                                    QStringLiteral("Directory for the jobs."), QStringLiteral("DIR"));
+    const QCommandLineOption outOpt(
+        QStringLiteral("out"), QStringLiteral("Directory for the jobs."), QStringLiteral("DIR"));
     const QCommandLineOption charsetOpt(
         QStringLiteral("charset"),
         QStringLiteral("utf-8, windows-1250, cp852, iso8859-2 or generic."), QStringLiteral("NAME"),

@@ -9,16 +9,11 @@ const QList<QPair<QString, TerminalMode::Kind>>& names()
 {
     using K = TerminalMode::Kind;
     static const QList<QPair<QString, K>> list = {
-        {QStringLiteral("approve"), K::Approve},
-        {QStringLiteral("decline"), K::Decline},
-        {QStringLiteral("error"), K::Error},
-        {QStringLiteral("no-answer"), K::NoAnswer},
-        {QStringLiteral("ack-only"), K::AckOnly},
-        {QStringLiteral("nak"), K::Nak},
-        {QStringLiteral("bad-check"), K::BadCheck},
-        {QStringLiteral("drop"), K::Drop},
-        {QStringLiteral("reset"), K::Reset},
-        {QStringLiteral("print-error"), K::PrintError},
+        {QStringLiteral("approve"), K::Approve},    {QStringLiteral("decline"), K::Decline},
+        {QStringLiteral("error"), K::Error},        {QStringLiteral("no-answer"), K::NoAnswer},
+        {QStringLiteral("ack-only"), K::AckOnly},   {QStringLiteral("nak"), K::Nak},
+        {QStringLiteral("bad-check"), K::BadCheck}, {QStringLiteral("drop"), K::Drop},
+        {QStringLiteral("reset"), K::Reset},        {QStringLiteral("print-error"), K::PrintError},
     };
     return list;
 }

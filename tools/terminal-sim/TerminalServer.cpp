@@ -34,7 +34,8 @@ bool TerminalServer::open(quint16 wantedPort)
         return false;
     }
     pollModeFile();
-    m_pollTimer = Clock::setInterval(kModePollMs, [this] { pollModeFile(); }, this);
+    m_pollTimer = Clock::setInterval(
+        kModePollMs, [this] { pollModeFile(); }, this);
     log(QStringLiteral("terminal listening on 127.0.0.1:%1, mode %2")
             .arg(port())
             .arg(m_mode.text()));

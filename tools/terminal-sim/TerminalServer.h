@@ -21,8 +21,8 @@ public:
         QString modeFile;
         TerminalMode mode;
         CodePage charset = CodePage::byName(QStringLiteral("utf-8"));
-        int delayMs = 200;        // between the terminal's messages
-        int ackTimeoutMs = 3000;  // wait for the register's ACK before a resend
+        int delayMs = 200;       // between the terminal's messages
+        int ackTimeoutMs = 3000; // wait for the register's ACK before a resend
     };
 
     explicit TerminalServer(Options options);

@@ -67,10 +67,10 @@ void TerminalSession::onReadyRead()
         const char b = m_in.at(0);
         if (b == EcrFrame::ACK || b == EcrFrame::NAK) {
             m_in.remove(0, 1);
-            m_server.log(QStringLiteral("ECR->POS %1\n  hex  %2")
-                             .arg(b == EcrFrame::ACK ? QStringLiteral("<ACK>")
-                                                     : QStringLiteral("<NAK>"),
-                                  EcrFrame::hex(QByteArray(1, b))));
+            m_server.log(
+                QStringLiteral("ECR->POS %1\n  hex  %2")
+                    .arg(b == EcrFrame::ACK ? QStringLiteral("<ACK>") : QStringLiteral("<NAK>"),
+                         EcrFrame::hex(QByteArray(1, b))));
             onReply(b == EcrFrame::ACK);
             continue;
         }
@@ -91,9 +91,10 @@ void TerminalSession::onReadyRead()
         }
         const QByteArray junk = m_in.left(end);
         m_in.remove(0, end);
-        m_server.log(QStringLiteral("ECR->POS %1 bytes outside a frame, ignored\n  hex  %2\n  text %3")
-                         .arg(junk.size())
-                         .arg(EcrFrame::hex(junk), EcrFrame::tagged(junk)));
+        m_server.log(
+            QStringLiteral("ECR->POS %1 bytes outside a frame, ignored\n  hex  %2\n  text %3")
+                .arg(junk.size())
+                .arg(EcrFrame::hex(junk), EcrFrame::tagged(junk)));
     }
 }
 
@@ -101,13 +102,14 @@ void TerminalSession::onFrame(const QByteArray& frame)
 {
     const EcrFrame::Parsed parsed = EcrFrame::parse(frame);
     const Request request = readRequest(parsed.payload);
-    m_server.log(QStringLiteral("ECR->POS frame, %1 bytes, check byte %2 %3\n  hex  %4\n  text %5\n  %6")
-                     .arg(frame.size())
-                     .arg(parsed.received, 2, 16, QLatin1Char('0'))
-                     .arg(parsed.checkOk() ? QStringLiteral("right")
-                                           : QStringLiteral("wrong (expected %1)")
-                                                 .arg(parsed.expected, 2, 16, QLatin1Char('0')))
-                     .arg(EcrFrame::hex(frame), EcrFrame::tagged(frame), describe(request)));
+    m_server.log(
+        QStringLiteral("ECR->POS frame, %1 bytes, check byte %2 %3\n  hex  %4\n  text %5\n  %6")
+            .arg(frame.size())
+            .arg(parsed.received, 2, 16, QLatin1Char('0'))
+            .arg(parsed.checkOk() ? QStringLiteral("right")
+                                  : QStringLiteral("wrong (expected %1)")
+                                        .arg(parsed.expected, 2, 16, QLatin1Char('0')))
+            .arg(EcrFrame::hex(frame), EcrFrame::tagged(frame), describe(request)));
     if (!parsed.checkOk()) {
         write(QByteArray(1, EcrFrame::NAK), QStringLiteral("<NAK> (check byte wrong)"));
         return;
@@ -147,8 +149,8 @@ void TerminalSession::onFrame(const QByteArray& frame)
     if (m_mode.kind == K::Drop || m_mode.kind == K::Reset) {
         const bool reset = m_mode.kind == K::Reset;
         m_server.report(QStringLiteral("%1 result=%2").arg(name, m_mode.text()));
-        m_timer = Clock::setTimeout(m_server.options().delayMs, [this, reset] { closeLink(reset); },
-                                    this);
+        m_timer = Clock::setTimeout(
+            m_server.options().delayMs, [this, reset] { closeLink(reset); }, this);
         return;
     }
 
@@ -167,7 +169,8 @@ void TerminalSession::advance()
         finishConversation();
         return;
     }
-    m_timer = Clock::setTimeout(m_server.options().delayMs, [this] { sendCurrent(); }, this);
+    m_timer = Clock::setTimeout(
+        m_server.options().delayMs, [this] { sendCurrent(); }, this);
 }
 
 void TerminalSession::sendCurrent()
@@ -185,7 +188,8 @@ void TerminalSession::sendCurrent()
                      .arg(corrupt ? QStringLiteral(" (wrong on purpose)") : QString())
                      .arg(EcrFrame::hex(frame), EcrFrame::tagged(frame)));
     m_awaitingAck = true;
-    m_timer = Clock::setTimeout(m_server.options().ackTimeoutMs, [this] { onAckTimeout(); }, this);
+    m_timer = Clock::setTimeout(
+        m_server.options().ackTimeoutMs, [this] { onAckTimeout(); }, this);
 }
 
 void TerminalSession::onReply(bool ack)
@@ -279,7 +283,8 @@ TerminalSession::Request TerminalSession::readRequest(const QByteArray& payload)
     r.printText = f.at(16);
     static const QRegularExpression amountForm(QStringLiteral("^-?\\d+$"));
     if (!amountForm.match(QString::fromLatin1(r.amount)).hasMatch()) {
-        r.problem = QStringLiteral("amount \"%1\" is not a number").arg(QString::fromLatin1(r.amount));
+        r.problem =
+            QStringLiteral("amount \"%1\" is not a number").arg(QString::fromLatin1(r.amount));
     } else if (f.at(3) != "+0" || f.at(15) != "08") {
         r.problem = QStringLiteral("fields 3 and 15 must be \"+0\" and \"08\"");
     } else if ((r.type == QLatin1String("10")) != (r.voidNumber.size() == 6)) {
@@ -296,9 +301,10 @@ QString TerminalSession::describe(const Request& request) const
     if (!request.problem.isEmpty()) {
         return QStringLiteral("request not understood: ") + request.problem;
     }
-    QString out = QStringLiteral("request %1 (%2), receipt flag %3, amount %4, currency %5")
-                      .arg(requestName(request.type), request.type, request.receiptFlag)
-                      .arg(QString::fromLatin1(request.amount), QString::fromLatin1(request.currency));
+    QString out =
+        QStringLiteral("request %1 (%2), receipt flag %3, amount %4, currency %5")
+            .arg(requestName(request.type), request.type, request.receiptFlag)
+            .arg(QString::fromLatin1(request.amount), QString::fromLatin1(request.currency));
     if (request.type == QLatin1String("10")) {
         out += QStringLiteral(", voids sale ") + request.voidNumber;
     }
@@ -333,8 +339,8 @@ QList<TerminalSession::Message> TerminalSession::answerFor(const Request& reques
         return out;
     }
     if (request.type == QLatin1String("00")) {
-        out << Message{finalMessage(request, QStringLiteral("01"), padded(QStringLiteral("TEST OK")),
-                                    false, trans),
+        out << Message{finalMessage(request, QStringLiteral("01"),
+                                    padded(QStringLiteral("TEST OK")), false, trans),
                        QStringLiteral("final")};
         result = QStringLiteral("result=ok");
         return out;
@@ -377,8 +383,9 @@ QList<TerminalSession::Message> TerminalSession::answerFor(const Request& reques
         return out;
     }
     bool approve = m_mode.kind != K::Decline;
-    QString display = approve ? padded(QStringLiteral("ODOBRENO"), QStringLiteral("HVALA"))
-                              : padded(QStringLiteral("ZAVRNJENO"), QStringLiteral("KLICITE BANKO"));
+    QString display = approve
+                          ? padded(QStringLiteral("ODOBRENO"), QStringLiteral("HVALA"))
+                          : padded(QStringLiteral("ZAVRNJENO"), QStringLiteral("KLICITE BANKO"));
     if (!sale && approve && !m_server.markVoided(request.voidNumber)) {
         approve = false;
         display = padded(QStringLiteral("ZE STORNIRANO"));
@@ -386,9 +393,9 @@ QList<TerminalSession::Message> TerminalSession::answerFor(const Request& reques
     out << Message{finalMessage(request, approve ? QStringLiteral("01") : QStringLiteral("00"),
                                 display, true, trans),
                    QStringLiteral("final")};
-    result = QStringLiteral("%1 result=%2 trans=%3")
-                 .arg(amount, approve ? QStringLiteral("approved") : QStringLiteral("declined"),
-                      trans);
+    result =
+        QStringLiteral("%1 result=%2 trans=%3")
+            .arg(amount, approve ? QStringLiteral("approved") : QStringLiteral("declined"), trans);
     if (!sale) {
         result += QStringLiteral(" voided=") + request.voidNumber;
     }
@@ -402,19 +409,19 @@ QByteArray TerminalSession::shortMessage(const char* identifier, const QString& 
 }
 
 QByteArray TerminalSession::finalMessage(const Request& request, const QString& flag,
-                                         const QString& display, bool withCard, QString& transNumber)
+                                         const QString& display, bool withCard,
+                                         QString& transNumber)
 {
     const QDateTime now = Clock::now();
     const bool counted = request.type == QLatin1String("01") || request.type == QLatin1String("10");
     transNumber = counted ? m_server.nextTransNumber() : QStringLiteral("000000");
     const QString tid = QStringLiteral("BK004711");
-    const QByteArray head = QStringLiteral("10%1%2%3%4%5%6%7%8%9")
-                                .arg(QStringLiteral("01"), QStringLiteral("01"),
-                                     m_server.nextSeqNumber(), request.type, flag, transNumber,
-                                     QStringLiteral("0001"),
-                                     now.toString(QStringLiteral("ddMMyy")),
-                                     now.toString(QStringLiteral("HHmmss")))
-                                .toLatin1();
+    const QByteArray head =
+        QStringLiteral("10%1%2%3%4%5%6%7%8%9")
+            .arg(QStringLiteral("01"), QStringLiteral("01"), m_server.nextSeqNumber(), request.type,
+                 flag, transNumber, QStringLiteral("0001"), now.toString(QStringLiteral("ddMMyy")),
+                 now.toString(QStringLiteral("HHmmss")))
+            .toLatin1();
     QByteArrayList f(40);
     f[0] = head;
     f[1] = counted ? request.amount : QByteArray("0");
@@ -436,7 +443,11 @@ QByteArray TerminalSession::finalMessage(const Request& request, const QString& 
         f[7] = "2812";
         f[10] = ok ? QByteArray::number(100000 + transNumber.toInt() * 7919 % 900000) : "";
         f[13] = "MASTERCARD";
-        f[23] = "4F07A0000000041010" "9F2608" + cryptogram + "9F270180" "9F360200" +
+        f[23] = "4F07A0000000041010"
+                "9F2608" +
+                cryptogram +
+                "9F270180"
+                "9F360200" +
                 QByteArray::number(transNumber.toInt() % 90 + 10);
         f[24] = "1";
         f[26] = "0";
@@ -444,8 +455,9 @@ QByteArray TerminalSession::finalMessage(const Request& request, const QString& 
         f[28] = ok ? "000" : "005";
         f[29] = ok ? "0" : "1";
         f[33] = "NOVAK/MAJA";
-        f[34] = QStringLiteral("%1").arg(transNumber.toInt() + 600000000000LL, 12, 10,
-                                         QLatin1Char('0')).toLatin1();
+        f[34] = QStringLiteral("%1")
+                    .arg(transNumber.toInt() + 600000000000LL, 12, 10, QLatin1Char('0'))
+                    .toLatin1();
         f[35] = "1";
         f[36] = request.amount;
     }

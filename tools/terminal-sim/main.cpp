@@ -37,9 +37,9 @@ int main(int argc, char** argv)
         QStringLiteral("Character set of print texts in the log: utf-8, windows-1250, cp852, "
                        "iso8859-2 or generic."),
         QStringLiteral("NAME"), QStringLiteral("utf-8"));
-    const QCommandLineOption delayOpt(QStringLiteral("delay"),
-                                      QStringLiteral("Milliseconds between the terminal's messages."),
-                                      QStringLiteral("MS"), QStringLiteral("200"));
+    const QCommandLineOption delayOpt(
+        QStringLiteral("delay"), QStringLiteral("Milliseconds between the terminal's messages."),
+        QStringLiteral("MS"), QStringLiteral("200"));
     const QCommandLineOption ackOpt(QStringLiteral("ack-timeout"),
                                     QStringLiteral("Milliseconds to wait for the register's ACK."),
                                     QStringLiteral("MS"), QStringLiteral("3000"));

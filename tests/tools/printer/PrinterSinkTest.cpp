@@ -22,8 +22,9 @@ class Sink
 public:
     explicit Sink(QStringList args = {})
     {
-        m_peer = std::make_unique<PeerProcess>(
-            QStringLiteral("printer-sink"), QStringList{QStringLiteral("--out"), m_dir.path()} + args);
+        m_peer = std::make_unique<PeerProcess>(QStringLiteral("printer-sink"),
+                                               QStringList{QStringLiteral("--out"), m_dir.path()} +
+                                                   args);
     }
 
     bool start() { return m_peer->start(); }
@@ -41,7 +42,8 @@ public:
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port());
-        if (!testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
+        if (!testloop::runUntil(
+                [&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
             return false;
         }
         socket.write(bytes);
@@ -77,8 +79,8 @@ public:
     // The decoding of job n without its head lines.
     QString decoded(int n) const
     {
-        const QString text = QString::fromUtf8(
-            file(QStringLiteral("job-%1.txt").arg(n, 4, 10, QLatin1Char('0'))));
+        const QString text =
+            QString::fromUtf8(file(QStringLiteral("job-%1.txt").arg(n, 4, 10, QLatin1Char('0'))));
         const qsizetype body = text.indexOf(QLatin1String("----\n"));
         return body < 0 ? QString() : text.mid(body + 5);
     }
@@ -120,7 +122,8 @@ TEST(PrinterSink, DecodesSloveneAndPolishLettersInEachCharacterSet)
         const QByteArray job = hex("1b40") + hex(c.bytes) + hex("0a");
         ASSERT_TRUE(sink.print(job));
         const QString line = sink.summary(1);
-        EXPECT_TRUE(line.contains(QStringLiteral("charset=") + QLatin1String(c.charset))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("charset=") + QLatin1String(c.charset)))
+            << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("lines=1"))) << line.toStdString();
         EXPECT_EQ(sink.decoded(1), QStringLiteral("{init}") + kLetters + QLatin1Char('\n'));
         EXPECT_EQ(sink.file(QStringLiteral("job-0001.bin")), job);
@@ -157,7 +160,8 @@ TEST(PrinterSink, CodeTableCommandSwitchesTheCharacterSet)
 {
     Sink sink; // starts in UTF-8
     ASSERT_TRUE(sink.start());
-    ASSERT_TRUE(sink.print(hex("1b7412 9f e7 a7 0a 1b742d e8 9a 9e 0a 1b7427 e8 b9 be 0a 1b7463 41")));
+    ASSERT_TRUE(
+        sink.print(hex("1b7412 9f e7 a7 0a 1b742d e8 9a 9e 0a 1b7427 e8 b9 be 0a 1b7463 41")));
     ASSERT_FALSE(sink.summary(1).isEmpty());
     EXPECT_EQ(sink.decoded(1), QStringLiteral("{charset cp852}čšž\n{charset windows-1250}čšž\n"
                                               "{charset iso8859-2}čšž\n{code table 99 unknown}A"));
@@ -168,9 +172,9 @@ TEST(PrinterSink, DecodesAWholeReceiptJob)
     Sink sink({QStringLiteral("--charset"), QStringLiteral("cp852")});
     ASSERT_TRUE(sink.start());
     QByteArray job;
-    job += hex("1b40 1b3318");                                     // initialise, spacing 24
-    job += hex("1b2110 20202020 1b4501 6162 1b4500 1b2100");       // big bold right-aligned "ab"
-    job += hex("1b2101") + "small {x}" + hex("0a 1b2100");         // small text with braces
+    job += hex("1b40 1b3318");                               // initialise, spacing 24
+    job += hex("1b2110 20202020 1b4501 6162 1b4500 1b2100"); // big bold right-aligned "ab"
+    job += hex("1b2101") + "small {x}" + hex("0a 1b2100");   // small text with braces
     job += hex("1b6131 1d286b0400314132 00 1d286b03003143 05 1d286b0300314531"
                "1d286b0600315030 313233 1d286b0300315130 1b6130"); // QR "123", size 5, centred
     // Code 128 in three parts of 22 digits: 41, 42, 43 before 20 digits of the value each.
@@ -185,33 +189,33 @@ TEST(PrinterSink, DecodesAWholeReceiptJob)
         job += hex("1d6b49") + static_cast<char>(data.size()) + data;
     }
     job += hex("1b6130");
-    job += hex("1b6130 0a 1f1c0501 03 00 313233 1b6130");          // the second QR command
+    job += hex("1b6130 0a 1f1c0501 03 00 313233 1b6130"); // the second QR command
     job += hex("1b6130") + "Unknown" + hex("1b6130 0a");
-    job += hex("1b4a64 1b7a");                                     // feed, a command it lacks
-    job += hex("1d564200 1b700019ff");                              // cut, drawer
+    job += hex("1b4a64 1b7a");         // feed, a command it lacks
+    job += hex("1d564200 1b700019ff"); // cut, drawer
 
     ASSERT_TRUE(sink.print(job));
     const QString line = sink.summary(1);
-    const QString expected =
-        QStringLiteral(
-            "status=complete bytes=%1 charset=cp852 lines=4 cuts=1 drawer=1 qr=2 barcodes=3 unknown=1")
-            .arg(job.size());
+    const QString expected = QStringLiteral("status=complete bytes=%1 charset=cp852 lines=4 cuts=1 "
+                                            "drawer=1 qr=2 barcodes=3 unknown=1")
+                                 .arg(job.size());
     EXPECT_TRUE(line.contains(expected)) << line.toStdString();
     EXPECT_EQ(sink.file(QStringLiteral("job-0001.bin")), job);
-    EXPECT_EQ(sink.decoded(1),
-              QStringLiteral(
-                  "{init}{line spacing 24}{font double-height}    {bold on}ab{bold off}{font normal}"
-                  "{font small}small {{x}}\n{font normal}"
-                  "{align center}{qr model 2}{qr size 5}{qr error correction M}{qr data \"123\"}"
-                  "{qr print}{align left}"
-                  "{align left}\n{barcode text none}{barcode height 30}"
-                  "{barcode code128 set C \"4101234567890123456789\"}"
-                  "{barcode code128 set C \"4201234567890123456789\"}"
-                  "{barcode code128 set C \"4301234567890123456789\"}{align left}"
-                  "{align left}\n{qr 1F1C \"123\"}{align left}"
-                  "{align left}Unknown{align left}\n"
-                  "{feed 100 dots}{unknown ESC 0x7A}{cut partial feed 0}"
-                  "{drawer pin 2 on 50 ms off 510 ms}"));
+    EXPECT_EQ(
+        sink.decoded(1),
+        QStringLiteral(
+            "{init}{line spacing 24}{font double-height}    {bold on}ab{bold off}{font normal}"
+            "{font small}small {{x}}\n{font normal}"
+            "{align center}{qr model 2}{qr size 5}{qr error correction M}{qr data \"123\"}"
+            "{qr print}{align left}"
+            "{align left}\n{barcode text none}{barcode height 30}"
+            "{barcode code128 set C \"4101234567890123456789\"}"
+            "{barcode code128 set C \"4201234567890123456789\"}"
+            "{barcode code128 set C \"4301234567890123456789\"}{align left}"
+            "{align left}\n{qr 1F1C \"123\"}{align left}"
+            "{align left}Unknown{align left}\n"
+            "{feed 100 dots}{unknown ESC 0x7A}{cut partial feed 0}"
+            "{drawer pin 2 on 50 ms off 510 ms}"));
 }
 
 TEST(PrinterSink, EachConnectionIsOneJob)
@@ -235,7 +239,8 @@ TEST(PrinterSink, RestartOnTheSameDirectoryKeepsEarlierJobs)
         ASSERT_TRUE(first.start());
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, first.port());
-        ASSERT_TRUE(testloop::runUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+        ASSERT_TRUE(
+            testloop::runUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }));
         s.write("one");
         s.disconnectFromHost();
         ASSERT_TRUE(testloop::runUntil([&] { return first.output().contains("job 0001 "); }));
@@ -257,8 +262,9 @@ TEST(PrinterSink, ReadyLineNamesPortAndDirectory)
 {
     Sink sink;
     ASSERT_TRUE(sink.start());
-    EXPECT_EQ(sink.peer().readyLine(),
-              QStringLiteral("printer-sink listening 127.0.0.1:%1 out=%2").arg(sink.port()).arg(sink.dir()));
+    EXPECT_EQ(sink.peer().readyLine(), QStringLiteral("printer-sink listening 127.0.0.1:%1 out=%2")
+                                           .arg(sink.port())
+                                           .arg(sink.dir()));
 }
 
 TEST(PrinterSink, RefusesConnectionsWhileInRefuseMode)
@@ -267,8 +273,8 @@ TEST(PrinterSink, RefusesConnectionsWhileInRefuseMode)
     ASSERT_TRUE(sink.start());
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sink.port());
-    ASSERT_TRUE(testloop::runUntil(
-        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
 
     // Back to normal at run time: the same port takes jobs again.
@@ -281,8 +287,8 @@ TEST(PrinterSink, RefusesConnectionsWhileInRefuseMode)
     ASSERT_TRUE(sink.waitForOutput(QStringLiteral("mode refuse")));
     QTcpSocket again;
     again.connectToHost(QHostAddress::LocalHost, sink.port());
-    ASSERT_TRUE(testloop::runUntil(
-        [&] { return again.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return again.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(again.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
@@ -295,11 +301,12 @@ TEST(PrinterSink, ClosesEarlyAfterTheSetNumberOfBytes)
 
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sink.port());
-    ASSERT_TRUE(testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write("0123456789abcdefghij");
     // The printer, not the sender, ends the connection.
-    EXPECT_TRUE(testloop::runUntil(
-        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(
+        testloop::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(sink.summary(1).contains(QStringLiteral("status=closed-early bytes=5 ")));
     EXPECT_EQ(sink.file(QStringLiteral("job-0001.bin")), QByteArray("01234"));
 }
@@ -310,8 +317,8 @@ TEST(PrinterSink, CloseEarlyWithoutCountClosesOnAccept)
     ASSERT_TRUE(sink.start());
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sink.port());
-    EXPECT_TRUE(testloop::runUntil(
-        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(
+        testloop::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(sink.summary(1).contains(QStringLiteral("status=closed-early bytes=0 ")));
 }
 
@@ -321,7 +328,8 @@ TEST(PrinterSink, StalledPrinterTakesNoBytesAndKeepsTheConnection)
     ASSERT_TRUE(sink.start());
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, sink.port());
-    ASSERT_TRUE(testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     ASSERT_TRUE(sink.summary(1).contains(QStringLiteral("status=stalled")));
     // More than the kernel buffers of both ends can hold: the rest stays with the sender.
     const QByteArray big(64 * 1024 * 1024, 'x');
