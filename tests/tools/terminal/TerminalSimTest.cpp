@@ -578,14 +578,14 @@ TEST(TerminalSim, SilentAndRefusingModes)
         ASSERT_TRUE(link.open(terminal.port()));
         for (const QByteArray& reply : c.replies) {
             link.send(linkTestFrame());
-            EXPECT_EQ(link.next(400), reply);
+            // Silence is waited for briefly, an expected reply as long as it takes.
+            EXPECT_EQ(link.next(reply.isEmpty() ? 400 : 3000), reply);
         }
         if (c.replies.last() == ack) {
-            const QByteArray after = link.next(600);
             if (QByteArray(c.mode) == "ack-only") {
-                EXPECT_TRUE(after.isEmpty()); // nothing follows the acknowledgement
+                EXPECT_TRUE(link.next(600).isEmpty()); // nothing follows the acknowledgement
             } else {
-                EXPECT_EQ(readMessage(after).id(), "10");
+                EXPECT_EQ(readMessage(link.next()).id(), "10");
             }
         }
         EXPECT_EQ(link.socket().state(), QAbstractSocket::ConnectedState);
