@@ -1,6 +1,7 @@
 #include "core/DatabaseSchema.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -530,6 +531,7 @@ struct Index
 {
     QList<TableSpec> specs;
     QHash<QString, QStringList> columns;
+    QHash<QString, QSet<QString>> columnSets;
 };
 
 const Index& index()
@@ -543,6 +545,7 @@ const Index& index()
                 names << QLatin1String(c.name);
             }
             idx.columns.insert(spec.table, names);
+            idx.columnSets.insert(spec.table, QSet<QString>(names.cbegin(), names.cend()));
             idx.specs << spec;
         }
         return idx;
@@ -574,8 +577,8 @@ QStringList DatabaseSchema::columnNames(const QString& table)
 
 bool DatabaseSchema::hasColumn(const QString& table, const QString& column)
 {
-    const auto it = index().columns.constFind(table);
-    return it != index().columns.constEnd() && it->contains(column);
+    const auto it = index().columnSets.constFind(table);
+    return it != index().columnSets.constEnd() && it->contains(column);
 }
 
 QStringList DatabaseSchema::columnDefinitions(const QString& createStatement)
