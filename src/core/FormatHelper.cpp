@@ -268,7 +268,11 @@ QString FormatHelper::_formatNumber(const QVariant& value, std::optional<int> de
 
 QString FormatHelper::_formatPrice(const QVariant& value, int decimals)
 {
-    const QString text = fixedText(toNumber(value), decimals);
+    const double number = toNumber(value);
+    const QString text = fixedText(number, decimals);
+    if (!std::isfinite(number)) {
+        return text;
+    }
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     QString integerPart = point < 0 ? text : text.left(point);
     const QString fractionPart = point < 0 ? QString() : text.mid(point + 1);
@@ -422,9 +426,8 @@ bool FormatHelper::_verifyVatNumber(const QString& text)
             digits << c.unicode() - '0';
         }
     }
-    if (digits.size() != 8 || std::all_of(digits.begin(), digits.end(), [](int d) {
-            return d == 0;
-        })) {
+    if (digits.size() != 8 ||
+        std::all_of(digits.begin(), digits.end(), [](int d) { return d == 0; })) {
         return false;
     }
     int sum = 0;

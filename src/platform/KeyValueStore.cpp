@@ -31,8 +31,7 @@ bool KeyValueStore::load()
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Store %s cannot be read: %s", qPrintable(m_path),
-                 qPrintable(file.errorString()));
+        qWarning("Store %s cannot be read: %s", qPrintable(m_path), qPrintable(file.errorString()));
         return false;
     }
     const QByteArray bytes = file.readAll();

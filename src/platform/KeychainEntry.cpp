@@ -22,30 +22,30 @@ KeychainEntry::ReadResult KeychainEntry::read(int timeoutMs) const
     auto result = std::make_shared<ReadResult>();
     auto finished = std::make_shared<bool>(false);
     QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop,
-                     [result, finished, &loop](QKeychain::Job* done) {
-                         *finished = true;
-                         switch (done->error()) {
-                         case QKeychain::NoError:
-                             result->status = Status::Found;
-                             result->text =
-                                 static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
-                             break;
-                         case QKeychain::EntryNotFound:
-                             result->status = Status::NotFound;
-                             break;
-                         case QKeychain::NoBackendAvailable:
-                         case QKeychain::NotImplemented:
-                             result->status = Status::Unavailable;
-                             break;
-                         default:
-                             result->status = Status::Failed;
-                             break;
-                         }
-                         result->error = done->errorString();
-                         loop.quit();
-                     });
-    const Clock::TimerId timer = Clock::setTimeout(timeoutMs, [&loop]() { loop.quit(); }, &loop);
+    QObject::connect(
+        job, &QKeychain::Job::finished, &loop, [result, finished, &loop](QKeychain::Job* done) {
+            *finished = true;
+            switch (done->error()) {
+            case QKeychain::NoError:
+                result->status = Status::Found;
+                result->text = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+                break;
+            case QKeychain::EntryNotFound:
+                result->status = Status::NotFound;
+                break;
+            case QKeychain::NoBackendAvailable:
+            case QKeychain::NotImplemented:
+                result->status = Status::Unavailable;
+                break;
+            default:
+                result->status = Status::Failed;
+                break;
+            }
+            result->error = done->errorString();
+            loop.quit();
+        });
+    const Clock::TimerId timer = Clock::setTimeout(
+        timeoutMs, [&loop]() { loop.quit(); }, &loop);
     job->start();
     if (!*finished) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -66,13 +66,12 @@ void KeychainEntry::write(const QString& text, std::function<void(bool, QString)
     job->setInsecureFallback(false);
     job->setKey(m_key);
     job->setTextData(text);
-    QObject::connect(job, &QKeychain::Job::finished, job,
-                     [done = std::move(done)](QKeychain::Job* finishedJob) {
-                         if (done) {
-                             done(finishedJob->error() == QKeychain::NoError,
-                                  finishedJob->errorString());
-                         }
-                     });
+    QObject::connect(
+        job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job* finishedJob) {
+            if (done) {
+                done(finishedJob->error() == QKeychain::NoError, finishedJob->errorString());
+            }
+        });
     job->start();
 }
 

@@ -17,6 +17,12 @@
 
 #include <memory>
 
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 // Collects the warnings logged while it lives.
@@ -76,7 +82,9 @@ QByteArray readFile(const QString& path)
 
 unsigned modeOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         return 0xffff;
     }
@@ -151,7 +159,8 @@ TEST_F(SettingsTest, WritesSurviveARestart)
     Settings::_writeLocalSettings(SettingsKeys::doc_num_length, 15);
     Settings::_writeLocalSettings(SettingsKeys::amount_min, 1.5);
     Settings::_writeLocalSettings(SettingsKeys::orders, QVariant());
-    Settings::_writeLocalSettings(SettingsKeys::company_title, QStringLiteral("Žaba's \\ \"d.o.o.\""));
+    Settings::_writeLocalSettings(SettingsKeys::company_title,
+                                  QStringLiteral("Žaba's \\ \"d.o.o.\""));
     Settings::_writeLocalEncryptedSettings(SettingsKeys::user, QStringLiteral("demo@zelvik.si"));
     Settings::_writeLocalEncryptedSettings(SettingsKeys::pass, QStringLiteral("pa'ss"));
     Settings::_writeLocalPrintTemplates(SettingsKeys::PrintTemplate::invoice,
@@ -301,7 +310,8 @@ TEST_F(SettingsTest, DamagedFieldIsKeptAsideAndTheRestLoads)
     const QStringList copies = damagedCopies(dir(), QStringLiteral("AppData.json"));
     ASSERT_EQ(copies, QStringList{QStringLiteral("AppData.json.damaged-20260305-083015")});
     EXPECT_EQ(readFile(dir().file(copies.first())), damaged);
-    EXPECT_TRUE(log.contains(QStringLiteral("AppData.json.damaged-20260305-083015"))) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("AppData.json.damaged-20260305-083015")))
+        << log.lines().join('\n').toStdString();
 
     // A later start finds a sound store and keeps nothing more aside.
     Settings::_init();
@@ -309,8 +319,7 @@ TEST_F(SettingsTest, DamagedFieldIsKeptAsideAndTheRestLoads)
 
     Settings::_writeLocalSettings(SettingsKeys::shifts, QStringLiteral("1"));
     Settings::_init();
-    EXPECT_EQ(Settings::_local_data(),
-              (QVariantMap{{SettingsKeys::shifts, QStringLiteral("1")}}));
+    EXPECT_EQ(Settings::_local_data(), (QVariantMap{{SettingsKeys::shifts, QStringLiteral("1")}}));
     EXPECT_EQ(Settings::printTemplate(SettingsKeys::PrintTemplate::invoice), "T");
 }
 
@@ -332,7 +341,8 @@ TEST_F(SettingsTest, UnreadableStoreFilesStartEmpty)
               "older");
     EXPECT_EQ(readFile(dir().file(QStringLiteral("AppData.json.damaged-20260305-083015-1"))),
               "{\"appData\": \"tru");
-    const QString credentialCopy = dir().file(QStringLiteral("AppDataEnc.json.damaged-20260305-083015"));
+    const QString credentialCopy =
+        dir().file(QStringLiteral("AppDataEnc.json.damaged-20260305-083015"));
     EXPECT_EQ(readFile(credentialCopy), "\x01\x02garbage");
     EXPECT_EQ(modeOf(credentialCopy), 0600U);
     EXPECT_EQ(log.lines().size(), 2) << log.lines().join('\n').toStdString();
