@@ -18,17 +18,14 @@ QString keychainService()
 } // namespace
 
 SecretStore::SecretStore(const QString& name, Backend backend)
-    : m_name(name), m_backend(backend), m_file(name, KeyValueStore::Access::OwnerOnly)
+    : m_name(name),
+      // One entry per data directory, so that several registers on one machine stay apart.
+      m_keychainKey(name + QLatin1Char('@') + QDir(AppPaths::dataDir()).absolutePath()),
+      m_backend(backend), m_file(name, KeyValueStore::Access::OwnerOnly)
 {
     if (qEnvironmentVariable(kBackendEnvVar) == QLatin1String("file")) {
         m_backend = Backend::File;
     }
-}
-
-QString SecretStore::keychainKey() const
-{
-    // One entry per data directory, so that several registers on one machine stay apart.
-    return m_name + QLatin1Char('@') + QDir(AppPaths::dataDir()).absolutePath();
 }
 
 bool SecretStore::load()
@@ -41,7 +38,7 @@ bool SecretStore::load()
     bool ok = true;
     if (m_backend == Backend::Automatic) {
         const KeychainEntry::ReadResult read =
-            KeychainEntry(keychainService(), keychainKey()).read(kKeychainTimeoutMs);
+            KeychainEntry(keychainService(), m_keychainKey).read(kKeychainTimeoutMs);
         switch (read.status) {
         case KeychainEntry::Status::Found:
             m_useKeychain = true;
@@ -112,7 +109,7 @@ bool SecretStore::flush()
     // The keychain answers later; the fields in memory are the truth meanwhile.
     const QString text = QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(m_fields)).toJson(QJsonDocument::Compact));
-    KeychainEntry(keychainService(), keychainKey())
+    KeychainEntry(keychainService(), m_keychainKey)
         .write(text, [name = m_name, path = m_file.filePath(),
                       fileToDelete = m_fileToDelete](bool ok, const QString& error) {
             if (!ok) {
@@ -138,8 +135,14 @@ QString SecretStore::keepDamagedCopy()
         return m_file.keepDamagedCopy();
     }
     if (m_damagedCopy.isEmpty()) {
-        const QString key = KeyValueStore::damagedName(keychainKey());
-        KeychainEntry(keychainService(), key).write(m_keychainText, {});
+        const QString key = KeyValueStore::damagedName(m_keychainKey);
+        KeychainEntry(keychainService(), key)
+            .write(m_keychainText, [key](bool ok, const QString& error) {
+                if (!ok) {
+                    qWarning("Keychain entry %s could not be kept: %s", qPrintable(key),
+                             qPrintable(error));
+                }
+            });
         m_damagedCopy = key;
     }
     return m_damagedCopy;

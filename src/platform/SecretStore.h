@@ -32,9 +32,9 @@ public:
 
 private:
     bool loadFromKeychain(const QString& text);
-    QString keychainKey() const;
 
     QString m_name;
+    QString m_keychainKey;
     Backend m_backend;
     bool m_useKeychain = false;
     KeyValueStore m_file;
