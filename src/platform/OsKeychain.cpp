@@ -1,4 +1,4 @@
-#include "platform/KeychainEntry.h"
+#include "platform/OsKeychain.h"
 
 #include "platform/Clock.h"
 
@@ -7,17 +7,14 @@
 
 #include <memory>
 
-KeychainEntry::KeychainEntry(const QString& service, const QString& key)
-    : m_service(service), m_key(key)
-{
-}
+OsKeychain::OsKeychain(const QString& service) : m_service(service) {}
 
-KeychainEntry::ReadResult KeychainEntry::read(int timeoutMs) const
+Keychain::ReadResult OsKeychain::read(const QString& key, int timeoutMs)
 {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    job->setKey(m_key);
+    job->setKey(key);
 
     auto result = std::make_shared<ReadResult>();
     auto finished = std::make_shared<bool>(false);
@@ -59,12 +56,13 @@ KeychainEntry::ReadResult KeychainEntry::read(int timeoutMs) const
     return *result;
 }
 
-void KeychainEntry::write(const QString& text, std::function<void(bool, QString)> done) const
+void OsKeychain::write(const QString& key, const QString& text,
+                       std::function<void(bool, QString)> done)
 {
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    job->setKey(m_key);
+    job->setKey(key);
     job->setTextData(text);
     QObject::connect(
         job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job* finishedJob) {
@@ -72,13 +70,5 @@ void KeychainEntry::write(const QString& text, std::function<void(bool, QString)
                 done(finishedJob->error() == QKeychain::NoError, finishedJob->errorString());
             }
         });
-    job->start();
-}
-
-void KeychainEntry::remove() const
-{
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setAutoDelete(true);
-    job->setKey(m_key);
     job->start();
 }
