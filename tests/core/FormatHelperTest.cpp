@@ -173,6 +173,13 @@ TEST_F(FormatHelperTest, RoundNumRoundsTheProductWithoutCorrection)
         {QStringLiteral("12,5"), 2, 12},
         {QStringLiteral(" 3.14159"), 3, 3.142},
         {QStringLiteral("-1.5e1"), 0, -15},
+        {QStringLiteral("2e-400"), 2, 0},
+        {QStringLiteral("-1e400"), 2, -std::numeric_limits<double>::infinity()},
+        {QStringLiteral("1") + QString(400, QLatin1Char('0')), 2,
+         std::numeric_limits<double>::infinity()},
+        {QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1"), 2, 0},
+        {QStringLiteral("5e"), 0, 5},
+        {QStringLiteral(".5"), 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatHelper::_roundNum(c.value, c.decimals), c.result)
