@@ -237,12 +237,18 @@ TEST_F(FormatHelperTest, DateWithDayNameUsesTheWeekdayKey)
         {QDate(2026, 3, 5), 4},
         {QDate(2026, 3, 7), 6}, // Saturday
     };
-    for (const auto& c : cases) {
-        const QString date = c.date.toString(QStringLiteral("dd.MM.yyyy"));
-        const std::optional<QString> name = LangPack::text(QStringLiteral("day_%1").arg(c.key));
-        const QString expected = name ? *name + QStringLiteral(", ") + date : date;
-        EXPECT_EQ(FormatHelper::_formatDate(QDateTime(c.date, QTime(12, 0)), true), expected);
+    // With a language whose table has the day names, and with none (no name, no ", ").
+    for (const QString& language : {QStringLiteral("en"), QString()}) {
+        LangPack::_loadLangPack(language);
+        for (const auto& c : cases) {
+            const QString date = c.date.toString(QStringLiteral("dd.MM.yyyy"));
+            const std::optional<QString> name = LangPack::text(QStringLiteral("day_%1").arg(c.key));
+            const QString expected = name ? *name + QStringLiteral(", ") + date : date;
+            EXPECT_EQ(FormatHelper::_formatDate(QDateTime(c.date, QTime(12, 0)), true), expected)
+                << language.toStdString() << " day_" << c.key;
+        }
     }
+    LangPack::_loadLangPack(QString());
 }
 
 TEST_F(FormatHelperTest, TimesInBothFormats)
