@@ -529,7 +529,7 @@ QString creationText(const TableColumns& t)
 
 struct Index
 {
-    QList<TableSpec> specs;
+    QList<TableSpec> entries;
     QHash<QString, QStringList> columns;
     QHash<QString, QSet<QString>> columnSets;
 };
@@ -539,14 +539,14 @@ const Index& index()
     static const Index built = [] {
         Index idx;
         for (const TableColumns& t : tableColumns()) {
-            TableSpec spec{QLatin1String(t.table), creationText(t), {}};
+            TableSpec entry{QLatin1String(t.table), creationText(t), {}};
             QStringList names;
             for (const Column& c : t.columns) {
                 names << QLatin1String(c.name);
             }
-            idx.columns.insert(spec.table, names);
-            idx.columnSets.insert(spec.table, QSet<QString>(names.cbegin(), names.cend()));
-            idx.specs << spec;
+            idx.columns.insert(entry.table, names);
+            idx.columnSets.insert(entry.table, QSet<QString>(names.cbegin(), names.cend()));
+            idx.entries << entry;
         }
         return idx;
     }();
@@ -557,14 +557,14 @@ const Index& index()
 
 const QList<TableSpec>& DatabaseSchema::_tables()
 {
-    return index().specs;
+    return index().entries;
 }
 
 const TableSpec* DatabaseSchema::find(const QString& table)
 {
-    for (const TableSpec& spec : index().specs) {
-        if (spec.table == table) {
-            return &spec;
+    for (const TableSpec& entry : index().entries) {
+        if (entry.table == table) {
+            return &entry;
         }
     }
     return nullptr;

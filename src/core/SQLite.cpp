@@ -441,8 +441,8 @@ void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, 
     };
 
     // Names go into the statement text, so they must be the schema's own.
-    const TableSpec* spec = DatabaseSchema::find(table);
-    if (!spec || !DatabaseSchema::hasColumn(table, reference)) {
+    const TableSpec* entry = DatabaseSchema::find(table);
+    if (!entry || !DatabaseSchema::hasColumn(table, reference)) {
         qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
         fail(truncate);
         return;
@@ -473,8 +473,8 @@ void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, 
             return;
         }
         bool ok =
-            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(spec->query);
-        for (const QString& indexStatement : spec->indexes) {
+            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(entry->query);
+        for (const QString& indexStatement : entry->indexes) {
             ok = ok && exec(indexStatement);
         }
         if (!ok) {
@@ -611,20 +611,20 @@ void SQLite::Private::runRepair()
             return;
         }
     }
-    for (const TableSpec& spec : DatabaseSchema::_tables()) {
-        const auto found = existing.constFind(spec.table);
+    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        const auto found = existing.constFind(entry.table);
         if (found == existing.constEnd()) {
-            if (!exec(spec.query)) {
+            if (!exec(entry.query)) {
                 send(kRepairError);
                 return;
             }
             continue;
         }
-        for (const QString& definition : DatabaseSchema::columnDefinitions(spec.query)) {
+        for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
             if (found->contains(DatabaseSchema::columnName(definition))) {
                 continue;
             }
-            if (!exec(QStringLiteral("ALTER TABLE ") + spec.table + QStringLiteral(" ADD COLUMN ") +
+            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table + QStringLiteral(" ADD COLUMN ") +
                       definition + QLatin1Char(';'))) {
                 send(kRepairError);
                 return;

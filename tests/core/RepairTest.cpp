@@ -71,9 +71,9 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
         File f;
         // An earlier version: invoices without the QR value, articles with a column of its own,
         // no positions at all; everything else as it is now.
-        for (const TableSpec& spec : DatabaseSchema::_tables()) {
-            if (spec.table != "invoices" && spec.table != "positions" && spec.table != "articles") {
-                f.exec(spec.query);
+        for (const TableSpec& entry : DatabaseSchema::_tables()) {
+            if (entry.table != "invoices" && entry.table != "positions" && entry.table != "articles") {
+                f.exec(entry.query);
             }
         }
         f.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_number INTEGER "

@@ -590,12 +590,12 @@ TEST_F(SchemaTest, AFirstStartCreatesTheTablesInListOrder)
     EXPECT_EQ(created, expected);
 
     QStringList listed;
-    for (const TableSpec& spec : DatabaseSchema::_tables()) {
-        listed << spec.table;
-        EXPECT_TRUE(spec.indexes.isEmpty()) << spec.table.toStdString();
-        EXPECT_TRUE(spec.query.startsWith("CREATE TABLE IF NOT EXISTS " + spec.table + " (id "))
-            << spec.query.toStdString();
-        EXPECT_TRUE(spec.query.endsWith(");"));
+    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        listed << entry.table;
+        EXPECT_TRUE(entry.indexes.isEmpty()) << entry.table.toStdString();
+        EXPECT_TRUE(entry.query.startsWith("CREATE TABLE IF NOT EXISTS " + entry.table + " (id "))
+            << entry.query.toStdString();
+        EXPECT_TRUE(entry.query.endsWith(");"));
     }
     EXPECT_EQ(listed, expected);
 }
