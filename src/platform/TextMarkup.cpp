@@ -55,12 +55,13 @@ QList<Token> tokenize(const QString& markup)
         const QChar c = markup[i];
         if (c == QLatin1Char('<')) {
             const int close = markup.indexOf(QLatin1Char('>'), i + 1);
+            // As in HTML, a tag begins right after '<' with a letter or '/'.
             const QString inner =
-                close > i ? markup.mid(i + 1, close - i - 1).trimmed().toLower() : QString();
+                close > i ? markup.mid(i + 1, close - i - 1).toLower() : QString();
             const bool looksLikeTag =
                 !inner.isEmpty() && (inner[0].isLetter() || inner[0] == QLatin1Char('/'));
             if (looksLikeTag && !inner.contains(QLatin1Char('<'))) {
-                QString tag = inner;
+                QString tag = inner.trimmed();
                 tag.remove(QLatin1Char(' '));
                 flush();
                 if (tag == QLatin1String("b") || tag == QLatin1String("strong")) {
