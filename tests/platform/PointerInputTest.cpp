@@ -182,3 +182,23 @@ TEST_F(PointerInput, AClickHandlerMayRemoveTheTarget)
     EXPECT_TRUE(clicked);
     driver->click(QPointF(350, 130));
 }
+
+TEST_F(PointerInput, HidingThePressedObjectEndsItsGrabButTheStageFollowsThePointer)
+{
+    record(left);
+    QStringList stageLog;
+    for (const QString& t : {DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP}) {
+        stage->addEventListener(t, this, [&stageLog](const CustomEvent& e) {
+            stageLog << e.type() + QLatin1Char('@')
+                            + QString::number(e.params().value("stageY").toInt());
+        });
+    }
+    driver->press(QPointF(150, 130));
+    left->setVisible(false); // as a list hides its live items behind a picture while dragging
+    EXPECT_FALSE(left->isPressed());
+    driver->move(QPointF(150, 200));
+    driver->release(QPointF(150, 220));
+    EXPECT_EQ(logs[left], QStringList({"mouseDown:left"}));
+    EXPECT_EQ(stageLog, QStringList({"mouseMove@200", "mouseUp@220"}));
+    EXPECT_EQ(stage->pointerPosition(), QPointF(150, 220));
+}
