@@ -26,14 +26,10 @@ DisplayObject* displayOwner(QGraphicsItem* item)
     return nullptr;
 }
 
+// Qt keeps children sorted by z, then by insertion (and stackBefore) order.
 QList<QGraphicsItem*> stackingOrder(const QGraphicsItem* item)
 {
-    QList<QGraphicsItem*> kids = item->childItems();
-    // childItems() is sorted by stacking order already; keep the sort stable for equal z.
-    std::stable_sort(kids.begin(), kids.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
-        return a->zValue() < b->zValue();
-    });
-    return kids;
+    return item->childItems();
 }
 
 void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, qreal opacity,
@@ -44,6 +40,12 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
     }
     const qreal alpha = opacity * item->opacity();
     if (alpha <= 0.0) {
+        return;
+    }
+    // A whole subtree outside the clip is skipped (Qt caches the children's bounds).
+    if (!deviceClip.isNull()
+        && !toDevice.mapRect(item->boundingRect() | item->childrenBoundingRect())
+                .intersects(deviceClip)) {
         return;
     }
     const QList<QGraphicsItem*> kids = stackingOrder(item);
@@ -120,14 +122,15 @@ void DisplayObject::addChild(QGraphicsItem* child)
     if (!child || child == this) {
         return;
     }
-    if (child->parentItem() != this) {
-        child->setParentItem(this);
-    }
-    for (QGraphicsItem* sibling : childItems()) {
-        if (sibling != child) {
-            sibling->stackBefore(child);
+    if (child->parentItem() == this) {
+        // Already here: move it to the top, as a fresh child would be.
+        const QList<QGraphicsItem*> kids = childItems();
+        if (kids.isEmpty() || kids.last() == child) {
+            return;
         }
+        child->setParentItem(nullptr);
     }
+    child->setParentItem(this);
 }
 
 void DisplayObject::removeFromParent()
@@ -140,17 +143,17 @@ void DisplayObject::removeFromParent()
 
 void DisplayObject::bringToFront()
 {
-    if (DisplayObject* p = asDisplayObject(parentItem())) {
-        p->addChild(this);
+    QGraphicsItem* p = parentItem();
+    if (!p) {
         return;
     }
-    if (QGraphicsItem* p = parentItem()) {
-        for (QGraphicsItem* sibling : p->childItems()) {
-            if (sibling != this) {
-                sibling->stackBefore(this);
-            }
-        }
+    const QList<QGraphicsItem*> siblings = p->childItems();
+    if (siblings.last() == this) {
+        return;
     }
+    // Qt stacks a newly added child above its siblings of the same z.
+    setParentItem(nullptr);
+    setParentItem(p);
 }
 
 QList<DisplayObject*> DisplayObject::displayChildren() const

@@ -202,3 +202,27 @@ TEST_F(PointerInput, HidingThePressedObjectEndsItsGrabButTheStageFollowsThePoint
     EXPECT_EQ(stageLog, QStringList({"mouseMove@200", "mouseUp@220"}));
     EXPECT_EQ(stage->pointerPosition(), QPointF(150, 220));
 }
+
+TEST_F(PointerInput, BringingToFrontPutsAnObjectAboveItsSiblingsAndKeepsTheFocus)
+{
+    auto* dialog = new DisplayObject(layer);
+    auto* panel = new RectShape(400, 300, Theme::panel, Theme::radius, dialog);
+    panel->setName(QStringLiteral("dialog_panel"));
+    panel->setPos(50, 50);
+    auto* field = new TextField(dialog);
+    field->setEditable(true);
+    field->setBox(200, 40);
+    field->setPos(100, 100);
+    auto* cover = new RectShape(960, 720, Theme::dim, 0, layer); // added later: on top
+    cover->setName(QStringLiteral("cover"));
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), cover);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    dialog->bringToFront();
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), panel);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(layer->displayChildren().last(), dialog);
+    layer->addChild(cover); // adding a child that is already there raises it
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), cover);
+    EXPECT_EQ(field->scene(), stage->scene());
+}

@@ -57,10 +57,19 @@ void SceneDriver::click(const QPointF& pos)
 
 void SceneDriver::drag(const QPointF& from, const QPointF& to, int steps)
 {
+    drag(from, to, steps, {});
+}
+
+void SceneDriver::drag(const QPointF& from, const QPointF& to, int steps,
+                       const std::function<void()>& afterEachMove)
+{
     press(from);
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         move(from + (to - from) * (qreal(i) / steps));
+        if (afterEachMove) {
+            afterEachMove();
+        }
     }
     release(to);
 }
