@@ -60,9 +60,8 @@ void AppServices::applyLifecyclePolicy(Stage* stage, bool mobile)
     if (app) {
         QObject::connect(app, &QGuiApplication::applicationStateChanged, stage,
                          [stage](Qt::ApplicationState state) {
-                             stage->setFrameRate(state == Qt::ApplicationActive
-                                                     ? Stage::defaultFrameRate
-                                                     : 0);
+                             stage->setFrameRate(
+                                 state == Qt::ApplicationActive ? Stage::defaultFrameRate : 0);
                          });
     }
     stage->view()->installEventFilter(new CloseRefusal(stage));

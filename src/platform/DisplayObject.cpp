@@ -43,9 +43,9 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
         return;
     }
     // A whole subtree outside the clip is skipped (Qt caches the children's bounds).
-    if (!deviceClip.isNull()
-        && !toDevice.mapRect(item->boundingRect() | item->childrenBoundingRect())
-                .intersects(deviceClip)) {
+    if (!deviceClip.isNull() &&
+        !toDevice.mapRect(item->boundingRect() | item->childrenBoundingRect())
+             .intersects(deviceClip)) {
         return;
     }
     const QList<QGraphicsItem*> kids = stackingOrder(item);
@@ -64,8 +64,8 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
         }
     }
     const QRectF own = item->boundingRect();
-    if (!(item->flags() & QGraphicsItem::ItemHasNoContents) && !own.isEmpty()
-        && (deviceClip.isNull() || toDevice.mapRect(own).intersects(deviceClip))) {
+    if (!(item->flags() & QGraphicsItem::ItemHasNoContents) && !own.isEmpty() &&
+        (deviceClip.isNull() || toDevice.mapRect(own).intersects(deviceClip))) {
         p->setTransform(toDevice);
         p->setOpacity(alpha);
         QStyleOptionGraphicsItem option;
@@ -395,8 +395,8 @@ QImage DisplayObject::renderToImage(qreal scaleFactor, QRectF localRect) const
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                     | QPainter::SmoothPixmapTransform);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                     QPainter::SmoothPixmapTransform);
     p.scale(scaleFactor, scaleFactor);
     p.translate(-localRect.topLeft());
     renderTo(&p, localRect);

@@ -53,8 +53,7 @@ public:
     DisplayObject* childByName(const QString& name) const;
     // The first descendant of that name, depth first in stacking order, or nullptr.
     DisplayObject* findByName(const QString& name) const;
-    template <class T>
-    T* child(const QString& name) const
+    template <class T> T* child(const QString& name) const
     {
         return qobject_cast<T*>(childByName(name));
     }
@@ -130,8 +129,7 @@ public:
     void renderTo(QPainter* painter, const QRectF& localClip = {}) const;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

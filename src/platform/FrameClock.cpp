@@ -91,8 +91,8 @@ void startIfNeeded()
 {
     State& s = state();
     // A run whose clock was swapped (a test's fake clock came or went) is restarted.
-    const bool stale = s.running
-                       && (s.backend != Clock::backend() || Clock::monotonicMs() < s.lastTickMs);
+    const bool stale =
+        s.running && (s.backend != Clock::backend() || Clock::monotonicMs() < s.lastTickMs);
     if ((s.running && !stale) || s.fps <= 0 || s.listeners.isEmpty()) {
         return;
     }

@@ -33,12 +33,12 @@ protected:
     QStringList record(DisplayObject* d)
     {
         QStringList* log = &logs[d];
-        for (const QString& t : {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE,
-                                 DisplayObject::MOUSE_UP, DisplayObject::CLICK,
-                                 DisplayObject::RELEASE_OUTSIDE}) {
+        for (const QString& t :
+             {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP,
+              DisplayObject::CLICK, DisplayObject::RELEASE_OUTSIDE}) {
             d->addEventListener(t, this, [log, d](const CustomEvent& e) {
-                *log << e.type() + QLatin1Char(':')
-                            + e.params().value(QStringLiteral("targetName")).toString();
+                *log << e.type() + QLatin1Char(':') +
+                            e.params().value(QStringLiteral("targetName")).toString();
                 Q_UNUSED(d);
             });
         }
@@ -69,11 +69,10 @@ TEST_F(PointerInput, ReleaseElsewhereGivesNoClickAndTheGrabberKeepsThePointer)
     record(left);
     record(right);
     QStringList stageLog;
-    for (const QString& t : {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE,
-                             DisplayObject::MOUSE_UP}) {
-        stage->addEventListener(t, this, [&stageLog](const CustomEvent& e) {
-            stageLog << e.type();
-        });
+    for (const QString& t :
+         {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP}) {
+        stage->addEventListener(t, this,
+                                [&stageLog](const CustomEvent& e) { stageLog << e.type(); });
     }
     driver->press(QPointF(150, 130));
     driver->move(QPointF(250, 130));
@@ -189,8 +188,8 @@ TEST_F(PointerInput, HidingThePressedObjectEndsItsGrabButTheStageFollowsThePoint
     QStringList stageLog;
     for (const QString& t : {DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP}) {
         stage->addEventListener(t, this, [&stageLog](const CustomEvent& e) {
-            stageLog << e.type() + QLatin1Char('@')
-                            + QString::number(e.params().value("stageY").toInt());
+            stageLog << e.type() + QLatin1Char('@') +
+                            QString::number(e.params().value("stageY").toInt());
         });
     }
     driver->press(QPointF(150, 130));

@@ -19,8 +19,8 @@ namespace {
 class DemoButton : public Clip
 {
 public:
-    DemoButton(const QString& name, const QString& label, const QColor& fill,
-               const QColor& pressed, qreal w, qreal h, QGraphicsItem* parent)
+    DemoButton(const QString& name, const QString& label, const QColor& fill, const QColor& pressed,
+               qreal w, qreal h, QGraphicsItem* parent)
         : Clip(2, parent)
     {
         setName(name);
@@ -66,29 +66,28 @@ DisplayObject* buildTill(DisplayObject* host)
     auto* search = new RectShape(300, 40, Theme::light, Theme::radius, top);
     search->setPos(180, 8);
     text(search, QStringLiteral("Search product"), Theme::fontBody, Theme::disabledText, 14, 9);
-    text(top, QStringLiteral("Ana Novak &nbsp;·&nbsp; 09:30"), Theme::fontBody,
-         Theme::textMuted, 690, 16, 250, Qt::AlignRight);
+    text(top, QStringLiteral("Ana Novak &nbsp;·&nbsp; 09:30"), Theme::fontBody, Theme::textMuted,
+         690, 16, 250, Qt::AlignRight);
 
     const QStringList cats = {"Coffee", "Drinks", "Food", "Sweets"};
     for (int i = 0; i < cats.size(); ++i) {
         auto* tab = new RectShape(58, 160, i == 0 ? Theme::accent : Theme::panelRaised,
                                   Theme::radius, screen);
         tab->setPos(8, 64 + i * 164);
-        auto* label = text(tab, cats[i], Theme::fontBody,
-                           i == 0 ? Theme::textOnLight : Theme::textOnDark, 0, 0, 160,
-                           Qt::AlignHCenter);
+        auto* label =
+            text(tab, cats[i], Theme::fontBody, i == 0 ? Theme::textOnLight : Theme::textOnDark, 0,
+                 0, 160, Qt::AlignHCenter);
         label->setBoxHeight(58);
         label->setRotation(-90);
         label->setPos(0, 160);
     }
-    const QStringList arts = {"Espresso",   "Cappuccino", "Latte macchiato", "Čaj",
-                              "Kava z mlekom", "Sok",    "Voda 0,5 l",      "Rogljiček",
-                              "Żurek",      "Sendvič"};
+    const QStringList arts = {"Espresso", "Cappuccino", "Latte macchiato", "Čaj",   "Kava z mlekom",
+                              "Sok",      "Voda 0,5 l", "Rogljiček",       "Żurek", "Sendvič"};
     for (int i = 0; i < arts.size(); ++i) {
         auto* tile = new RectShape(200, 62, Theme::panelRaised, Theme::radius, screen);
         tile->setPos(74 + (i % 2) * 206, 64 + (i / 2) * 70);
-        text(tile, QStringLiteral("<b>%1</b>").arg(arts[i]), Theme::fontBody,
-             Theme::textOnDark, 12, 8, 180);
+        text(tile, QStringLiteral("<b>%1</b>").arg(arts[i]), Theme::fontBody, Theme::textOnDark, 12,
+             8, 180);
         text(tile, QStringLiteral("%1 €").arg(QStringLiteral("2,40")), Theme::fontSmall,
              Theme::textMuted, 12, 36, 180);
     }
@@ -96,8 +95,8 @@ DisplayObject* buildTill(DisplayObject* host)
     auto* receipt = new RectShape(464, 656, Theme::panel, Theme::radius, screen);
     receipt->setName(QStringLiteral("receipt"));
     receipt->setPos(488, 64);
-    text(receipt, QStringLiteral("<b>Receipt 2026-00042</b>"), Theme::fontBody,
-         Theme::textMuted, 16, 12);
+    text(receipt, QStringLiteral("<b>Receipt 2026-00042</b>"), Theme::fontBody, Theme::textMuted,
+         16, 12);
     const QList<QStringList> lines = {{"Cappuccino", "2 × 2,40", "4,80"},
                                       {"Rogljiček", "1 × 1,90", "1,90"},
                                       {"Voda 0,5 l", "3 × 1,50", "4,50"}};
@@ -117,13 +116,13 @@ DisplayObject* buildTill(DisplayObject* host)
         new LineShape(QPointF(16, y + 56), QPointF(448, y + 56), Theme::border, 1, receipt);
     }
     text(receipt, QStringLiteral("Total"), Theme::fontTitle, Theme::textMuted, 16, 500);
-    text(receipt, QStringLiteral("<b>11,20 €</b>"), Theme::fontLarge, Theme::textOnDark, 200,
-         494, 248, Qt::AlignRight);
+    text(receipt, QStringLiteral("<b>11,20 €</b>"), Theme::fontLarge, Theme::textOnDark, 200, 494,
+         248, Qt::AlignRight);
     auto* del = new DemoButton(QStringLiteral("button_delete"), QStringLiteral("Delete"),
                                Theme::danger, Theme::dangerPressed, 140, 64, receipt);
     del->setPos(16, 576);
-    auto* pay = new DemoButton(QStringLiteral("button_pay"), QStringLiteral("Pay"),
-                               Theme::primary, Theme::primaryPressed, 276, 64, receipt);
+    auto* pay = new DemoButton(QStringLiteral("button_pay"), QStringLiteral("Pay"), Theme::primary,
+                               Theme::primaryPressed, 276, 64, receipt);
     pay->setPos(156 + 16, 576);
     auto* badge = new CircleShape(12, Theme::accent, receipt);
     badge->setPos(440, 24);
@@ -180,10 +179,10 @@ TEST(SceneComposition, TheTillAtTheDesignSizeAndAtRatio18)
 
     const QImage design = SceneRenderer::renderStage(stage);
     EXPECT_FALSE(SceneRenderer::saveImage(design, QStringLiteral("till_960x720")).isEmpty());
-    EXPECT_EQ(at(design, 600, 440), Theme::panel);       // receipt panel below the lines
-    EXPECT_EQ(at(design, 560, 665), Theme::danger);      // delete button
-    EXPECT_EQ(at(design, 900, 665), Theme::primary);     // pay button
-    EXPECT_EQ(at(design, 470, 710), Theme::background);  // the stage between panels
+    EXPECT_EQ(at(design, 600, 440), Theme::panel);      // receipt panel below the lines
+    EXPECT_EQ(at(design, 560, 665), Theme::danger);     // delete button
+    EXPECT_EQ(at(design, 900, 665), Theme::primary);    // pay button
+    EXPECT_EQ(at(design, 470, 710), Theme::background); // the stage between panels
 
     // The pay button's pressed look while held; the look returns on release.
     auto* pay = qobject_cast<Clip*>(screen->findByName(QStringLiteral("button_pay")));

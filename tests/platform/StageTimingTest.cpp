@@ -134,10 +134,14 @@ TEST(StageTiming, ScaleValuesByOperatingSystemAndZoom)
 TEST(OsClass, FromTheOperatingSystemString)
 {
     const QList<std::pair<QString, QString>> cases = {
-        {"iPhone OS 17.2", OsInfo::IOS},    {"iPad OS 16", OsInfo::IOS},
-        {"iPod touch", OsInfo::IOS},        {"Mac OS 14.1", OsInfo::MacOS},
-        {"Linux 6.1.0-13-amd64", OsInfo::Linux}, {"Android Linux 5.10", OsInfo::Linux},
-        {"Windows 10", OsInfo::Windows},    {"FreeBSD 14", OsInfo::Other},
+        {"iPhone OS 17.2", OsInfo::IOS},
+        {"iPad OS 16", OsInfo::IOS},
+        {"iPod touch", OsInfo::IOS},
+        {"Mac OS 14.1", OsInfo::MacOS},
+        {"Linux 6.1.0-13-amd64", OsInfo::Linux},
+        {"Android Linux 5.10", OsInfo::Linux},
+        {"Windows 10", OsInfo::Windows},
+        {"FreeBSD 14", OsInfo::Other},
         {"", OsInfo::Other},
     };
     for (const auto& [text, expected] : cases) {

@@ -27,8 +27,7 @@ void SceneDriver::mouse(int type, const QPointF& pos, Qt::MouseButton button)
     const QPointF local = m_stage.view()->mapFromScene(pos);
     const QPointF global = viewport->mapToGlobal(local);
     Qt::MouseButtons buttons = m_pressed ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(QEvent::Type(type), local, local, global, button, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(QEvent::Type(type), local, local, global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
 }
 

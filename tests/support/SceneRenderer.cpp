@@ -39,8 +39,8 @@ QImage SceneRenderer::renderStage(const Stage& stage)
     QImage image(stage.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                     | QPainter::SmoothPixmapTransform);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                     QPainter::SmoothPixmapTransform);
     const QRectF rect(QPointF(0, 0), QSizeF(stage.size()));
     stage.scene()->render(&p, rect, rect);
     p.end();
