@@ -115,6 +115,8 @@ TextField::TextField(QGraphicsItem* parent) : DisplayObject(parent)
     m_editor = new TextFieldEditor(this);
     m_editor->setAcceptedMouseButtons(Qt::NoButton);
     m_editor->setAcceptDrops(false);
+    // Hover tracking would make every pointer move search the scene for items under it.
+    m_editor->setAcceptHoverEvents(false);
     QTextDocument* doc = m_editor->document();
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
