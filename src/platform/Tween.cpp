@@ -21,6 +21,8 @@ struct TweenRunner
         active.append(t);
         if (!frameListener) {
             frameListener = FrameClock::addFrameListener([this] { onFrame(); });
+        } else {
+            FrameClock::ensureRunning();
         }
     }
 

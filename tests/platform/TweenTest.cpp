@@ -230,3 +230,21 @@ TEST_F(Tweens, AThrowGlidesTheTargetToItsPlannedEnd)
     clock.advance(2000);
     EXPECT_EQ(content.y(), at);
 }
+
+TEST(FrameClockSwap, FramesFollowANewFakeClockEvenWithListenersLeftOver)
+{
+    DisplayObject obj;
+    auto first = std::make_unique<FakeClockScope>();
+    Tween::fadeTo(&obj, 10.0, 0.0, QEasingCurve::Linear); // outlives its clock
+    first->advance(100);
+    first.reset();
+    FakeClockScope second;
+    obj.setOpacity(1);
+    Tween::moveTo(&obj, 0.5, QPointF(100, 0), QEasingCurve::Linear);
+    second.advance(250);
+    EXPECT_NEAR(obj.x(), 50, 1e-9); // stepped by frames of the new clock
+    second.advance(250);
+    EXPECT_EQ(obj.x(), 100);
+    Tween::killTweensOf(&obj);
+    EXPECT_EQ(Tween::activeCount(), 0);
+}
