@@ -32,13 +32,11 @@ QList<QGraphicsItem*> stackingOrder(const QGraphicsItem* item)
     return item->childItems();
 }
 
-void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, qreal opacity,
+// Paints `item` (whose own visibility and alpha the caller has judged) and its descendants;
+// a descendant is drawn when it is not hidden below `item`, whatever lies above.
+void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, qreal alpha,
                   const QRectF& deviceClip)
 {
-    if (!item->isVisible()) {
-        return;
-    }
-    const qreal alpha = opacity * item->opacity();
     if (alpha <= 0.0) {
         return;
     }
@@ -56,7 +54,10 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
         p->setClipPath(item->shape(), Qt::IntersectClip);
     }
     auto paintChild = [&](QGraphicsItem* kid) {
-        paintSubtree(p, kid, kid->itemTransform(item) * toDevice, alpha, deviceClip);
+        if (kid->isVisibleTo(item)) {
+            paintSubtree(p, kid, kid->itemTransform(item) * toDevice, alpha * kid->opacity(),
+                         deviceClip);
+        }
     };
     for (QGraphicsItem* kid : kids) {
         if (kid->flags() & QGraphicsItem::ItemStacksBehindParent || kid->zValue() < 0) {
@@ -408,6 +409,7 @@ void DisplayObject::renderTo(QPainter* painter, const QRectF& localClip) const
 {
     const QTransform base = painter->transform();
     const QRectF deviceClip = localClip.isNull() ? QRectF() : base.mapRect(localClip);
-    // In local coordinates: the object's own position and its parents' opacity do not apply.
+    // As a picture of the object itself: its own position, alpha and visibility (and its
+    // parents') do not apply.
     paintSubtree(painter, const_cast<DisplayObject*>(this), base, 1.0, deviceClip);
 }

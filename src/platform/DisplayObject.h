@@ -123,7 +123,9 @@ public:
     bool cacheAsBitmap() const { return cacheMode() != NoCache; }
 
     // Draws this object and its descendants (not what lies around them) into an image of
-    // `localRect` (default: everything the subtree covers) at `scale` pixels per unit.
+    // `localRect` (default: everything the subtree covers) at `scale` pixels per unit. The
+    // object's own position, alpha and visibility do not apply (a hidden object can be
+    // pictured); its descendants are drawn with theirs.
     QImage renderToImage(qreal scale = 1.0, QRectF localRect = {}) const;
     // The same into a painter already set up in this object's local coordinates.
     void renderTo(QPainter* painter, const QRectF& localClip = {}) const;

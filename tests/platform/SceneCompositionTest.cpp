@@ -233,3 +233,21 @@ TEST(SceneComposition, ImagesAndCachedObjectsDrawAsTheLiveOnes)
     EXPECT_TRUE(box->cacheAsBitmap());
     EXPECT_EQ(holder.renderToImage(), live);
 }
+
+TEST(SceneComposition, APictureOfAHiddenObjectShowsItsVisibleDescendants)
+{
+    DisplayObject content;
+    new RectShape(10, 10, Theme::primary, 0, &content);
+    auto* hidden = new RectShape(10, 10, Theme::danger, 0, &content);
+    hidden->setPos(10, 0);
+    hidden->setVisible(false);
+    auto* faint = new RectShape(10, 10, Qt::white, 0, &content);
+    faint->setPos(20, 0);
+    faint->setAlpha(0.5);
+    content.setVisible(false); // as a list hides its items behind their picture
+    content.setAlpha(0.2);
+    const QImage picture = content.renderToImage(1.0, QRectF(0, 0, 30, 10));
+    EXPECT_EQ(picture.pixelColor(5, 5), Theme::primary);
+    EXPECT_EQ(qAlpha(picture.pixel(15, 5)), 0);
+    EXPECT_NEAR(qAlpha(picture.pixel(25, 5)), 128, 2);
+}
