@@ -25,7 +25,11 @@ class QGraphicsSceneMouseEvent;
 //   descendants (they are never targets), so handlers read its own name.
 // - A hit margin enlarges the area that takes presses by an invisible border around the
 //   object's children (or around an explicit hit area).
-// - Objects at alpha 0 or invisible take no presses (Qt's rule).
+// - Objects at alpha 0 or invisible take no presses (Qt's rule), nor do objects that Qt's
+//   setEnabled(false) disabled: a control whose clicks must still arrive while it looks
+//   disabled keeps a flag of its own instead.
+// "addedToStage" / "removedFromStage" follow the object entering or leaving a scene after
+// its construction (an object made with a parent already on the stage gets none).
 // The stage dispatches the same pointer events for every press, move and release anywhere
 // (see Stage).
 //

@@ -18,7 +18,6 @@ SceneDriver::SceneDriver(Stage& stage) : m_stage(stage)
     QApplication::setActiveWindow(view);
     view->activateWindow();
     view->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
 }
 
 void SceneDriver::mouse(int type, const QPointF& pos, Qt::MouseButton button)
