@@ -1,5 +1,6 @@
 #include "platform/FrameClock.h"
 #include "platform/Stage.h"
+#include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +150,17 @@ TEST(OsClass, FromTheOperatingSystemString)
     }
     EXPECT_EQ(OsInfo::osClass(), OsInfo::Linux); // this machine
     EXPECT_FALSE(OsInfo::isMobile());
+}
+
+TEST(StageTiming, OnTheRealClockFramesAndLoopsRun)
+{
+    Stage stage(OsInfo::Linux);
+    int frames = 0;
+    int loops = 0;
+    stage.addEventListener(Stage::ENTER_FRAME, &frames, [&](const CustomEvent&) { ++frames; });
+    stage.addEventListener(Stage::LOOP, &frames, [&](const CustomEvent&) { ++loops; });
+    stage.startFrameLoop();
+    EXPECT_TRUE(testloop::runUntil([&] { return loops >= 3; }, 3000));
+    EXPECT_GE(frames, loops);
+    stage.stopFrameLoop();
 }
