@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +75,11 @@ void incrementLastDigit(std::string& text)
     text.insert(text.begin(), '1');
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The leading decimal number of a text (sign, digits, ".", exponent), or NaN.
 double leadingNumber(const QString& text)
 {
@@ -86,20 +90,21 @@ double leadingNumber(const QString& text)
         negative = s[i] == '-';
         ++i;
     }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
     if (s.compare(i, 8, "Infinity") == 0) {
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
+        return negative ? -kInfinity : kInfinity;
     }
     const std::size_t start = i;
     std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        ++i;
-        ++digits;
+    // Digits before the point, leading zeros left out: they tell whether the magnitude is large.
+    long long magnitude = 0;
+    bool significant = false;
+    for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+        significant = significant || s[i] != '0';
+        magnitude += significant ? 1 : 0;
     }
     if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++i;
+        for (++i; i < s.size() && isDigit(s[i]); ++i) {
             ++digits;
         }
     }
@@ -107,26 +112,24 @@ double leadingNumber(const QString& text)
         return std::numeric_limits<double>::quiet_NaN();
     }
     std::size_t end = i;
-    int exponentSign = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
-        int sign = 1;
+        long long sign = 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
             sign = s[j] == '-' ? -1 : 1;
             ++j;
         }
-        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
-                ++j;
-            }
-            end = j;
-            exponentSign = sign;
+        long long exponent = 0;
+        for (; j < s.size() && isDigit(s[j]); ++j) {
+            exponent = std::min<long long>(exponent * 10 + (s[j] - '0'), 100000);
+            end = j + 1;
         }
+        magnitude += sign * exponent;
     }
     double value = 0;
     const auto result = std::from_chars(s.data() + start, s.data() + end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        value = exponentSign > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = magnitude > 0 ? kInfinity : 0.0;
     }
     return negative ? -value : value;
 }
@@ -268,7 +271,11 @@ QString FormatHelper::_formatNumber(const QVariant& value, std::optional<int> de
 
 QString FormatHelper::_formatPrice(const QVariant& value, int decimals)
 {
-    const QString text = fixedText(toNumber(value), decimals);
+    const double number = toNumber(value);
+    const QString text = fixedText(number, decimals);
+    if (!std::isfinite(number)) {
+        return text;
+    }
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     QString integerPart = point < 0 ? text : text.left(point);
     const QString fractionPart = point < 0 ? QString() : text.mid(point + 1);
@@ -422,9 +429,8 @@ bool FormatHelper::_verifyVatNumber(const QString& text)
             digits << c.unicode() - '0';
         }
     }
-    if (digits.size() != 8 || std::all_of(digits.begin(), digits.end(), [](int d) {
-            return d == 0;
-        })) {
+    if (digits.size() != 8 ||
+        std::all_of(digits.begin(), digits.end(), [](int d) { return d == 0; })) {
         return false;
     }
     int sum = 0;

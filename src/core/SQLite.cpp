@@ -134,6 +134,71 @@ private:
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
+// The statements of one upsert: the lookup, and an insert and an update per set of columns.
+class UpsertStatements
+{
+public:
+    UpsertStatements(sqlite3* db, QString tableName, QString referenceColumn)
+        : table(std::move(tableName)), reference(std::move(referenceColumn)), m_cache(db)
+    {
+    }
+
+    sqlite3_stmt* lookup()
+    {
+        if (!m_lookup) {
+            m_lookup = m_cache.get(QStringLiteral("SELECT id FROM %1 WHERE %2 = :%3")
+                                       .arg(quoted(table), quoted(reference), reference));
+        }
+        return m_lookup;
+    }
+
+    sqlite3_stmt* insert(const QStringList& columns)
+    {
+        if (sqlite3_stmt* s = m_inserts.value(columns)) {
+            return s;
+        }
+        QStringList names, params;
+        for (const QString& c : columns) {
+            names << quoted(c);
+            params << QLatin1Char(':') + c;
+        }
+        sqlite3_stmt* s = m_cache.get(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        if (s) {
+            m_inserts.insert(columns, s);
+        }
+        return s;
+    }
+
+    sqlite3_stmt* update(const QStringList& columns)
+    {
+        if (sqlite3_stmt* s = m_updates.value(columns)) {
+            return s;
+        }
+        QStringList sets;
+        for (const QString& c : columns) {
+            sets << quoted(c) + QStringLiteral(" = :") + c;
+        }
+        sqlite3_stmt* s = m_cache.get(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
+                .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference));
+        if (s) {
+            m_updates.insert(columns, s);
+        }
+        return s;
+    }
+
+    const QString table;
+    const QString reference;
+
+private:
+    StatementCache m_cache;
+    sqlite3_stmt* m_lookup = nullptr;
+    QHash<QStringList, sqlite3_stmt*> m_inserts;
+    QHash<QStringList, sqlite3_stmt*> m_updates;
+};
+
 } // namespace
 
 struct SQLite::Private
@@ -164,8 +229,7 @@ struct SQLite::Private
     void runQuery(const QString& statement, const QVariantMap& values);
     void runUpsert(const QString& table, const QVariantList& rows, bool truncate,
                    const QString& reference);
-    bool writeRow(StatementCache& cache, const QString& table, const QVariantMap& row,
-                  const QString& reference, qint64* writtenId);
+    bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
     void runDelete(const QString& table, const QVariantList& rows);
     void runRepair();
 };
@@ -288,27 +352,29 @@ void SQLite::Private::runQuery(const QString& statement, const QVariantMap& valu
     send(kComplete, {{QStringLiteral("data"), data}});
 }
 
-bool SQLite::Private::writeRow(StatementCache& cache, const QString& table, const QVariantMap& row,
-                               const QString& reference, qint64* writtenId)
+bool SQLite::Private::writeRow(UpsertStatements& statements, const QVariantMap& row,
+                               qint64* writtenId)
 {
+    const QString& table = statements.table;
+    const QString& reference = statements.reference;
     const QLatin1String idKey("id");
-    const QVariant refValue = row.value(reference);
-    const bool hasRef = row.contains(reference);
-    const bool refIsId = reference == idKey;
+    const auto refIt = row.constFind(reference);
+    const bool hasRef = refIt != row.constEnd();
+    const QVariant refValue = hasRef ? refIt.value() : QVariant();
 
     QList<qint64> matched;
     // A row that names no stored reference value is new: no lookup, so it can never catch a
     // row keyed by 0 or by the empty text.
     if (hasRef && !isNoValue(refValue)) {
-        sqlite3_stmt* lookup = cache.get(QStringLiteral("SELECT id FROM %1 WHERE %2 = :%3")
-                                             .arg(quoted(table), quoted(reference), reference));
-        if (!lookup || bindNamed(lookup, reference, refValue) != SQLITE_OK) {
+        sqlite3_stmt* lookup = statements.lookup();
+        if (!lookup || bindValue(lookup, 1, refValue) != SQLITE_OK) {
             return false;
         }
         int rc = SQLITE_OK;
         while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
             matched << sqlite3_column_int64(lookup, 0);
         }
+        sqlite3_reset(lookup);
         if (rc != SQLITE_DONE) {
             qCWarning(lcSql) << "lookup failed:" << sqlite3_errmsg(db);
             return false;
@@ -317,91 +383,50 @@ bool SQLite::Private::writeRow(StatementCache& cache, const QString& table, cons
 
     // The id is written only when it names a stored row: the database numbers the others, so
     // no row with id 0 is ever created.
-    auto writable = [&](const QString& key, const QVariant& value) {
-        if (key == idKey) {
-            return !isNoValue(value);
-        }
-        return true;
-    };
-
     QStringList columns;
     QVariantList values;
-    if (matched.isEmpty()) {
-        if (hasRef && !isNewOrNull(refValue) && (!refIsId || writable(reference, refValue))) {
-            columns << reference;
-            values << refValue;
-        }
-        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-            if (it.key() != reference && writable(it.key(), it.value())) {
-                columns << it.key();
-                values << it.value();
-            }
-        }
-        if (columns.isEmpty()) {
-            qCWarning(lcSql) << "nothing to insert into" << table;
-            return false;
-        }
-        QStringList names, params;
-        for (const QString& c : std::as_const(columns)) {
-            names << quoted(c);
-            params << QLatin1Char(':') + c;
-        }
-        sqlite3_stmt* insert = cache.get(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-        if (!insert) {
-            return false;
-        }
-        for (int i = 0; i < columns.size(); ++i) {
-            if (bindNamed(insert, columns[i], values[i]) != SQLITE_OK) {
-                return false;
-            }
-        }
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            qCWarning(lcSql) << "insert failed:" << table << sqlite3_errmsg(db);
-            sqlite3_reset(insert);
-            return false;
-        }
-        sqlite3_reset(insert);
-        *writtenId = sqlite3_last_insert_rowid(db);
-        return true;
+    columns.reserve(row.size());
+    values.reserve(row.size());
+    const bool inserting = matched.isEmpty();
+    if (inserting && hasRef && !isNewOrNull(refValue) &&
+        !(reference == idKey && isNoValue(refValue))) {
+        columns << reference;
+        values << refValue;
     }
-
     for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        if (it.key() != reference && writable(it.key(), it.value())) {
-            columns << it.key();
-            values << it.value();
+        if (it.key() == reference || (it.key() == idKey && isNoValue(it.value()))) {
+            continue;
         }
+        columns << it.key();
+        values << it.value();
     }
     if (columns.isEmpty()) {
-        qCWarning(lcSql) << "nothing to update in" << table;
+        qCWarning(lcSql) << "nothing to write into" << table;
         return false;
     }
-    QStringList sets;
-    for (const QString& c : std::as_const(columns)) {
-        sets << quoted(c) + QStringLiteral(" = :") + c;
-    }
-    sqlite3_stmt* update = cache.get(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
-            .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference));
-    if (!update) {
+    sqlite3_stmt* stmt = inserting ? statements.insert(columns) : statements.update(columns);
+    if (!stmt) {
         return false;
     }
+    // Parameters are numbered in the order the columns name them.
     for (int i = 0; i < columns.size(); ++i) {
-        if (bindNamed(update, columns[i], values[i]) != SQLITE_OK) {
+        if (bindValue(stmt, i + 1, values[i]) != SQLITE_OK) {
             return false;
         }
     }
-    if (bindNamed(update, reference, refValue) != SQLITE_OK) {
+    if (!inserting &&
+        bindValue(stmt, static_cast<int>(columns.size()) + 1, refValue) != SQLITE_OK) {
         return false;
     }
-    if (sqlite3_step(update) != SQLITE_DONE) {
-        qCWarning(lcSql) << "update failed:" << table << sqlite3_errmsg(db);
-        sqlite3_reset(update);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcSql) << (inserting ? "insert" : "update") << "failed:" << table
+                         << sqlite3_errmsg(db);
         return false;
     }
-    sqlite3_reset(update);
-    *writtenId = *std::max_element(matched.cbegin(), matched.cend());
+    *writtenId = inserting ? sqlite3_last_insert_rowid(db)
+                           : *std::max_element(matched.cbegin(), matched.cend());
     return true;
 }
 
@@ -416,8 +441,8 @@ void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, 
     };
 
     // Names go into the statement text, so they must be the schema's own.
-    const TableSpec* spec = DatabaseSchema::find(table);
-    if (!spec || !DatabaseSchema::hasColumn(table, reference)) {
+    const TableSpec* entry = DatabaseSchema::find(table);
+    if (!entry || !DatabaseSchema::hasColumn(table, reference)) {
         qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
         fail(truncate);
         return;
@@ -448,8 +473,8 @@ void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, 
             return;
         }
         bool ok =
-            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(spec->query);
-        for (const QString& indexStatement : spec->indexes) {
+            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(entry->query);
+        for (const QString& indexStatement : entry->indexes) {
             ok = ok && exec(indexStatement);
         }
         if (!ok) {
@@ -466,14 +491,14 @@ void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, 
         return;
     }
 
-    StatementCache cache(db);
+    UpsertStatements statements(db, table, reference);
     qint64 lastWritten = 0;
     const int total = static_cast<int>(maps.size());
     for (int i = 0; i < total; ++i) {
         if (dispatcher.hasEventListener(kProgress)) {
             send(kProgress, {{QStringLiteral("current"), i + 1}, {QStringLiteral("total"), total}});
         }
-        if (!writeRow(cache, table, maps[i], reference, &lastWritten)) {
+        if (!writeRow(statements, maps[i], &lastWritten)) {
             if (truncate) {
                 exec(QStringLiteral("ROLLBACK"));
             } else {
@@ -586,20 +611,20 @@ void SQLite::Private::runRepair()
             return;
         }
     }
-    for (const TableSpec& spec : DatabaseSchema::_tables()) {
-        const auto found = existing.constFind(spec.table);
+    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        const auto found = existing.constFind(entry.table);
         if (found == existing.constEnd()) {
-            if (!exec(spec.query)) {
+            if (!exec(entry.query)) {
                 send(kRepairError);
                 return;
             }
             continue;
         }
-        for (const QString& definition : DatabaseSchema::columnDefinitions(spec.query)) {
+        for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
             if (found->contains(DatabaseSchema::columnName(definition))) {
                 continue;
             }
-            if (!exec(QStringLiteral("ALTER TABLE ") + spec.table + QStringLiteral(" ADD COLUMN ") +
+            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table + QStringLiteral(" ADD COLUMN ") +
                       definition + QLatin1Char(';'))) {
                 send(kRepairError);
                 return;

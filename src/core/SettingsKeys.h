@@ -10,7 +10,8 @@ namespace SettingsKeys {
 // Feature switches and business options (written by the settings synchronisation).
 inline const QString orders = QStringLiteral("orders");
 inline const QString delivery_orders = QStringLiteral("delivery_orders");
-inline const QString delivery_orders_default_partner = QStringLiteral("delivery_orders_default_partner");
+inline const QString delivery_orders_default_partner =
+    QStringLiteral("delivery_orders_default_partner");
 inline const QString delivery_orders_print_copies = QStringLiteral("delivery_orders_print_copies");
 inline const QString partners = QStringLiteral("partners");
 inline const QString partners_cat_id = QStringLiteral("partners_cat_id");
@@ -63,8 +64,10 @@ inline const QString doc_last_number = QStringLiteral("doc_last_number");
 inline const QString doc_last_year = QStringLiteral("doc_last_year");
 inline const QString orders_doc_last_number = QStringLiteral("orders_doc_last_number");
 inline const QString orders_doc_last_year = QStringLiteral("orders_doc_last_year");
-inline const QString delivery_orders_doc_last_number = QStringLiteral("delivery_orders_doc_last_number");
-inline const QString delivery_orders_doc_last_year = QStringLiteral("delivery_orders_doc_last_year");
+inline const QString delivery_orders_doc_last_number =
+    QStringLiteral("delivery_orders_doc_last_number");
+inline const QString delivery_orders_doc_last_year =
+    QStringLiteral("delivery_orders_doc_last_year");
 
 // Number, date and time formats and currency.
 inline const QString number_decimal_precision = QStringLiteral("number_decimal_precision");

@@ -25,8 +25,8 @@ std::optional<QVariantMap> StoreEncoding::decode(const QString& stored)
             return std::nullopt;
         }
     }
-    const auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes) {
         return std::nullopt;
     }

@@ -31,8 +31,10 @@ bool KeyValueStore::load()
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Store %s cannot be read: %s", qPrintable(m_path),
-                 qPrintable(file.errorString()));
+        const QString error = file.errorString();
+        const QString copy = keepDamagedCopy();
+        qWarning("Store %s cannot be read (%s); kept as %s, starting empty", qPrintable(m_path),
+                 qPrintable(error), qPrintable(copy));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -105,34 +107,37 @@ QString KeyValueStore::keepDamagedCopy()
     if (!m_damagedCopy.isEmpty() || !exists()) {
         return m_damagedCopy;
     }
+    // A new name every time, so an earlier copy is never overwritten.
+    const QString base = damagedName(m_path);
+    QString name = base;
+    for (int n = 1; QFile::exists(name) && n < 1000; ++n) {
+        name = base + QLatin1Char('-') + QString::number(n);
+    }
     QFile source(m_path);
     if (!source.open(QIODevice::ReadOnly)) {
+        // What cannot be read is moved aside whole, so that the next save cannot replace it.
+        if (QFile::rename(m_path, name)) {
+            m_damagedCopy = name;
+            return name;
+        }
         qWarning("Store %s cannot be kept aside: %s", qPrintable(m_path),
                  qPrintable(source.errorString()));
         return QString();
     }
     const QByteArray bytes = source.readAll();
-    const QString base = damagedName(m_path);
     const QFile::Permissions permissions =
         m_access == Access::OwnerOnly ? kOwnerOnly : source.permissions();
-    // A new name every time, so an earlier copy is never overwritten.
-    for (int n = 0; n < 1000; ++n) {
-        const QString name = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
-        QFile copy(name);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
-            if (copy.exists()) {
-                continue;
-            }
-            break;
-        }
-        if (copy.write(bytes) == bytes.size() && copy.flush()) {
-            m_damagedCopy = name;
-            return name;
-        }
+    QFile copy(name);
+    if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions) &&
+        copy.write(bytes) == bytes.size() && copy.flush()) {
+        m_damagedCopy = name;
+        return name;
+    }
+    if (copy.isOpen()) {
         copy.close();
         copy.remove();
-        break;
     }
-    qWarning("Store %s cannot be kept aside", qPrintable(m_path));
+    qWarning("Store %s cannot be kept aside: %s", qPrintable(m_path),
+             qPrintable(copy.errorString()));
     return QString();
 }

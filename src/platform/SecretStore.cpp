@@ -1,7 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "platform/AppPaths.h"
-#include "platform/KeychainEntry.h"
+#include "platform/OsKeychain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,18 +17,18 @@ QString keychainService()
 }
 } // namespace
 
-SecretStore::SecretStore(const QString& name, Backend backend)
-    : m_name(name), m_backend(backend), m_file(name, KeyValueStore::Access::OwnerOnly)
+SecretStore::SecretStore(const QString& name, Backend backend, std::shared_ptr<Keychain> keychain)
+    : m_name(name), m_osKeychain(!keychain),
+      // One entry per data directory, so that several registers on one machine stay apart.
+      m_keychainKey(name + QLatin1Char('@') + QDir(AppPaths::dataDir()).absolutePath()),
+      m_backend(backend),
+      m_keychain(keychain ? std::move(keychain) : std::make_shared<OsKeychain>(keychainService())),
+      m_file(name, KeyValueStore::Access::OwnerOnly)
 {
-    if (qEnvironmentVariable(kBackendEnvVar) == QLatin1String("file")) {
+    // The switch is for the operating system's keychain; a keychain given is always used.
+    if (m_osKeychain && qEnvironmentVariable(kBackendEnvVar) == QLatin1String("file")) {
         m_backend = Backend::File;
     }
-}
-
-QString SecretStore::keychainKey() const
-{
-    // One entry per data directory, so that several registers on one machine stay apart.
-    return m_name + QLatin1Char('@') + QDir(AppPaths::dataDir()).absolutePath();
 }
 
 bool SecretStore::load()
@@ -40,18 +40,17 @@ bool SecretStore::load()
     m_useKeychain = false;
     bool ok = true;
     if (m_backend == Backend::Automatic) {
-        const KeychainEntry::ReadResult read =
-            KeychainEntry(keychainService(), keychainKey()).read(kKeychainTimeoutMs);
+        const Keychain::ReadResult read = m_keychain->read(m_keychainKey, kKeychainTimeoutMs);
         switch (read.status) {
-        case KeychainEntry::Status::Found:
+        case Keychain::Status::Found:
             m_useKeychain = true;
             ok = loadFromKeychain(read.text);
             break;
-        case KeychainEntry::Status::NotFound:
+        case Keychain::Status::NotFound:
             m_useKeychain = true;
             break;
-        case KeychainEntry::Status::Unavailable:
-        case KeychainEntry::Status::Failed:
+        case Keychain::Status::Unavailable:
+        case Keychain::Status::Failed:
             qWarning("Keychain not available (%s); credentials are kept in %s",
                      qPrintable(read.error), qPrintable(m_file.filePath()));
             break;
@@ -112,23 +111,24 @@ bool SecretStore::flush()
     // The keychain answers later; the fields in memory are the truth meanwhile.
     const QString text = QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(m_fields)).toJson(QJsonDocument::Compact));
-    KeychainEntry(keychainService(), keychainKey())
-        .write(text, [name = m_name, path = m_file.filePath(),
-                      fileToDelete = m_fileToDelete](bool ok, const QString& error) {
-            if (!ok) {
-                qWarning("Keychain entry %s was not saved: %s", qPrintable(name),
-                         qPrintable(error));
-                return;
-            }
-            if (*fileToDelete) {
-                if (QFile::remove(path)) {
-                    *fileToDelete = false;
-                } else {
-                    qWarning("Store %s could not be deleted after moving to the keychain",
-                             qPrintable(path));
-                }
-            }
-        });
+    m_keychain->write(m_keychainKey, text,
+                      [name = m_name, path = m_file.filePath(),
+                       fileToDelete = m_fileToDelete](bool ok, const QString& error) {
+                          if (!ok) {
+                              qWarning("Keychain entry %s was not saved: %s", qPrintable(name),
+                                       qPrintable(error));
+                              return;
+                          }
+                          if (*fileToDelete) {
+                              if (QFile::remove(path)) {
+                                  *fileToDelete = false;
+                              } else {
+                                  qWarning(
+                                      "Store %s could not be deleted after moving to the keychain",
+                                      qPrintable(path));
+                              }
+                          }
+                      });
     return true;
 }
 
@@ -138,8 +138,13 @@ QString SecretStore::keepDamagedCopy()
         return m_file.keepDamagedCopy();
     }
     if (m_damagedCopy.isEmpty()) {
-        const QString key = KeyValueStore::damagedName(keychainKey());
-        KeychainEntry(keychainService(), key).write(m_keychainText, {});
+        const QString key = KeyValueStore::damagedName(m_keychainKey);
+        m_keychain->write(key, m_keychainText, [key](bool ok, const QString& error) {
+            if (!ok) {
+                qWarning("Keychain entry %s could not be kept: %s", qPrintable(key),
+                         qPrintable(error));
+            }
+        });
         m_damagedCopy = key;
     }
     return m_damagedCopy;

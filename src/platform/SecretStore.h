@@ -2,6 +2,7 @@
 
 #include "platform/FieldStore.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Keychain.h"
 
 #include <memory>
 
@@ -14,15 +15,18 @@ class SecretStore : public FieldStore
 {
 public:
     enum class Backend { Automatic, File };
-    // "file" forces the file (the tests set it); anything else lets the keychain be tried.
+    // "file" keeps the operating system's keychain out of the way (tests set it).
     static constexpr const char* kBackendEnvVar = "ZELVIK_SECRET_STORE";
     // A missing keychain service must not hold up start-up for long.
     static constexpr int kKeychainTimeoutMs = 3000;
 
-    explicit SecretStore(const QString& name, Backend backend = Backend::Automatic);
+    // Without a keychain given, the operating system's one (the store keeps it).
+    explicit SecretStore(const QString& name, Backend backend = Backend::Automatic,
+                         std::shared_ptr<Keychain> keychain = nullptr);
 
     bool usesKeychain() const { return m_useKeychain; }
     QString filePath() const { return m_file.filePath(); }
+    QString keychainKey() const { return m_keychainKey; }
 
     bool load() override;
     QString field(const QString& name) const override;
@@ -32,10 +36,12 @@ public:
 
 private:
     bool loadFromKeychain(const QString& text);
-    QString keychainKey() const;
 
     QString m_name;
+    bool m_osKeychain;
+    QString m_keychainKey;
     Backend m_backend;
+    std::shared_ptr<Keychain> m_keychain;
     bool m_useKeychain = false;
     KeyValueStore m_file;
     QVariantMap m_fields;

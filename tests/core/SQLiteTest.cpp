@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QStringList kAllEvents = {"sqlComplete",         "sqlError",         "sqlProgress",
@@ -500,4 +504,29 @@ TEST_F(SQLiteTest, ADroppedObjectFinishesItsWorkAndDeliversNothing)
     EXPECT_EQ(delivered, 0);
     RawDb raw;
     EXPECT_EQ(raw.column("SELECT title FROM categories WHERE id = 5"), QStringList({"kept"}));
+}
+
+TEST_F(SQLiteTest, AConnectionWaitsForAnotherThatHoldsTheFile)
+{
+    // Another writer (here on a thread of its own, as another program would be) holds the
+    // write lock for a moment; the upsert waits for it instead of failing.
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &raw);
+        sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO deposits (note) VALUES ('other');", nullptr,
+                     nullptr, nullptr);
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    });
+    while (!locked) {
+        std::this_thread::yield();
+    }
+    const Answer a = upsert(db, "deposits", {row({{"id", "new"}, {"note", "ours"}})});
+    other.join();
+    EXPECT_EQ(a.final(), "sqlComplete");
+    RawDb raw;
+    EXPECT_EQ(raw.column("SELECT note FROM deposits ORDER BY id"), QStringList({"other", "ours"}));
 }

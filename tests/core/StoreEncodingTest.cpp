@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 TEST(StoreEncoding, ExampleObjectIsStoredWithItsHalvesSwapped)
 {
     const QVariantMap object{{QStringLiteral("a"), QStringLiteral("1")}};
@@ -47,16 +53,17 @@ TEST(StoreEncoding, ObjectsRoundTrip)
     }
     EXPECT_EQ(StoreEncoding::encode({}), QString());
     EXPECT_EQ(StoreEncoding::decode(QString()), QVariantMap());
-    EXPECT_TRUE(StoreEncoding::decode(StoreEncoding::encode(
-                                          {{QStringLiteral("empty"), QVariant()}}))
-                    ->value(QStringLiteral("empty"))
-                    .isNull());
+    EXPECT_TRUE(
+        StoreEncoding::decode(StoreEncoding::encode({{QStringLiteral("empty"), QVariant()}}))
+            ->value(QStringLiteral("empty"))
+            .isNull());
 }
 
 TEST(StoreEncoding, DamagedTextsGiveNothing)
 {
-    const QString notJson = StoreEncoding::toStoredText(QStringLiteral("bm90IGpzb24=")); // "not json"
-    const QString array = StoreEncoding::toStoredText(QStringLiteral("WyIxIl0="));       // ["1"]
+    const QString notJson =
+        StoreEncoding::toStoredText(QStringLiteral("bm90IGpzb24="));               // "not json"
+    const QString array = StoreEncoding::toStoredText(QStringLiteral("WyIxIl0=")); // ["1"]
     const QString cases[] = {
         QStringLiteral("%%%not base64%%%"),
         QStringLiteral("oiMSJ9eyJhI"), // cut short
