@@ -38,7 +38,8 @@ QString FiscalService::check(const QJsonObject& d) const
         number.toDouble() != static_cast<double>(static_cast<qint64>(number.toDouble()))) {
         return QStringLiteral("invoice_number");
     }
-    if (!matches(QStringLiteral(R"(\d{8})"), d.value(QStringLiteral("operator_tax_number")).toString())) {
+    if (!matches(QStringLiteral(R"(\d{8})"),
+                 d.value(QStringLiteral("operator_tax_number")).toString())) {
         return QStringLiteral("operator_tax_number");
     }
     if (!matches(QStringLiteral("[0-9a-f]{32}"), d.value(QStringLiteral("zoi")).toString())) {
@@ -69,8 +70,10 @@ QString FiscalService::check(const QJsonObject& d) const
     for (const QJsonValue& v : vats.toArray()) {
         const QJsonObject g = v.toObject();
         if (!g.value(QStringLiteral("tax_rate")).isDouble() ||
-            !matches(QString::fromLatin1(kAmount), g.value(QStringLiteral("taxable_amount")).toString()) ||
-            !matches(QString::fromLatin1(kAmount), g.value(QStringLiteral("tax_amount")).toString())) {
+            !matches(QString::fromLatin1(kAmount),
+                     g.value(QStringLiteral("taxable_amount")).toString()) ||
+            !matches(QString::fromLatin1(kAmount),
+                     g.value(QStringLiteral("tax_amount")).toString())) {
             return QStringLiteral("vats");
         }
     }
@@ -129,7 +132,8 @@ QJsonObject FiscalService::confirm(const QString& dataText, const QString& devic
                                "invoice_key, subsequent_submit, data_json, eor, error_code, "
                                "error_msg, error_uuid, repeated) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {requestId, now, deviceId, key, d.value(QStringLiteral("subsequent_submit")).toInt(),
-                 dataText, eor, code, msg, uuid, repeated ? 1 : 0});
+                {requestId, now, deviceId, key,
+                 d.value(QStringLiteral("subsequent_submit")).toInt(), dataText, eor, code, msg,
+                 uuid, repeated ? 1 : 0});
     return reply;
 }
