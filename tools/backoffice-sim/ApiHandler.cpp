@@ -81,7 +81,8 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request)
         return reply;
     }
     if (fault.kind == QLatin1String("not_json")) {
-        reply.status = 503;
+        // An error page with a success status, as a failing script behind a web server gives.
+        reply.status = paramOr(fault, 200);
         reply.contentType = "text/html; charset=utf-8";
         reply.body = kErrorPage;
         return reply;
@@ -151,6 +152,8 @@ QJsonObject ApiHandler::doRegister(const Fields& f, const Fault& fault)
         return ok(QJsonObject{{QStringLiteral("registered"), false},
                               {QStringLiteral("msg"), QStringLiteral("E-mail is already in use")}});
     }
+    // The new account's code belongs to the registering device.
+    m_ctx.accounts.bind(mail, f.value(QStringLiteral("device_id")), QString());
     return ok(QJsonObject{{QStringLiteral("registered"), true},
                           {QStringLiteral("username"), mail},
                           {QStringLiteral("password"), password},
@@ -257,9 +260,12 @@ QJsonObject ApiHandler::signedInAction(const QString& action, const Fields& f, S
         return setData(f, s, fault, requestId);
     }
     if (action == QLatin1String("invoice_furs_confirm")) {
-        return ok(m_ctx.fiscal.confirm(f.value(QStringLiteral("data")), s.device, requestId,
-                                       SimContext::now(),
-                                       fault.kind == QLatin1String("data_error")));
+        return ok(m_ctx.fiscal.confirm(
+            f.value(QStringLiteral("data")), s.device, requestId, SimContext::now(),
+            m_ctx.settingsOverrides.value(QStringLiteral("business_premise_prefix"),
+                                          DemoData::premisePrefix()),
+            m_ctx.settingsOverrides.value(QStringLiteral("doc_prefix"), DemoData::devicePrefix()),
+            fault.kind == QLatin1String("data_error")));
     }
     const QString sub = f.value(QStringLiteral("action"));
     int refuse = 0;

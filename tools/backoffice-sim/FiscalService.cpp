@@ -18,7 +18,7 @@ const char* const kAmount = R"(-?\d+\.\d{2})";
 
 } // namespace
 
-QString FiscalService::check(const QJsonObject& d) const
+QString FiscalService::check(const QJsonObject& d, const QString& premise, const QString& device)
 {
     if (!matches(QStringLiteral(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"),
                  d.value(QStringLiteral("issue_datetime")).toString())) {
@@ -27,10 +27,10 @@ QString FiscalService::check(const QJsonObject& d) const
     if (d.value(QStringLiteral("numbering_structure")).toString() != QLatin1String("B")) {
         return QStringLiteral("numbering_structure");
     }
-    if (d.value(QStringLiteral("business_premise_id")).toString() != m_premise) {
+    if (d.value(QStringLiteral("business_premise_id")).toString() != premise) {
         return QStringLiteral("business_premise_id");
     }
-    if (d.value(QStringLiteral("electronic_device_id")).toString() != m_device) {
+    if (d.value(QStringLiteral("electronic_device_id")).toString() != device) {
         return QStringLiteral("electronic_device_id");
     }
     const QJsonValue number = d.value(QStringLiteral("invoice_number"));
@@ -85,12 +85,13 @@ QString FiscalService::check(const QJsonObject& d) const
 }
 
 QJsonObject FiscalService::confirm(const QString& dataText, const QString& deviceId,
-                                   qint64 requestId, const QString& now, bool refuse)
+                                   qint64 requestId, const QString& now, const QString& premise,
+                                   const QString& device, bool refuse)
 {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(dataText.toUtf8(), &err);
     const QJsonObject d = doc.object();
-    QString problem = doc.isObject() ? check(d) : QStringLiteral("data");
+    QString problem = doc.isObject() ? check(d, premise, device) : QStringLiteral("data");
     if (problem.isEmpty() && refuse) {
         problem = QStringLiteral("refused");
     }

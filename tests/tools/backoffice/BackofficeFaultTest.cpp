@@ -39,6 +39,9 @@ TEST_F(BackofficeFault, EachSwitchChangesTheReplyOfItsActionOnly)
     const Case cases[] = {
         {"not_json", "get_articles",
          [](const Reply& r) {
+             // Delivered fine, but the body is a page, not a JSON object.
+             EXPECT_EQ(r.error, QNetworkReply::NoError);
+             EXPECT_EQ(r.http, 200);
              EXPECT_FALSE(r.isJson);
              EXPECT_FALSE(r.body.isEmpty());
          }},

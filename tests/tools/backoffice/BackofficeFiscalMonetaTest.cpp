@@ -128,6 +128,24 @@ TEST_F(BackofficeFiscal, MalformedRecordsAreRefusedWithCodeMessageAndIdentifier)
     EXPECT_EQ(confirm(fursData(21)).dataObject().value(QStringLiteral("error")).toInt(), 0);
 }
 
+TEST(BackofficeFiscalPremise, RecordMustNameThePremiseAndDeviceOfTheSettings)
+{
+    BackofficeSim sim({QStringLiteral("--set"), QStringLiteral("business_premise_prefix=TRG2")});
+    ASSERT_TRUE(sim.started()) << qPrintable(sim.startError());
+    ASSERT_EQ(sim.signIn().status(), 1);
+    auto confirm = [&](const QString& premise) {
+        QJsonObject d = fursData(3);
+        d.insert(QStringLiteral("business_premise_id"), premise);
+        return sim
+            .action(QStringLiteral("invoice_furs_confirm"),
+                    {{QStringLiteral("data"),
+                      QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact))}})
+            .dataObject();
+    };
+    EXPECT_EQ(confirm(QStringLiteral("PP1")).value(QStringLiteral("error")).toInt(), 1);
+    EXPECT_EQ(confirm(QStringLiteral("TRG2")).value(QStringLiteral("error")).toInt(-1), 0);
+}
+
 namespace {
 
 class BackofficeMoneta : public ::testing::Test
