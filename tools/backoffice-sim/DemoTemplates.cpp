@@ -49,7 +49,7 @@ const char* const kOrderBody =
 <text cols="42" align="center" style="bold" size="big" empty="false">{%position_title%}</text>
 PARTNER
 <text cols="42" space_value="-"></text><new_line></new_line>
-<art_row><text cols="6" style="bold">{%art_quantity%}</text><text cols="4">{%art_unit%}</text><text cols="32" style="bold">{%art_title%}</text><new_line></new_line><text cols="42" empty="false" size="small">   {%art_note%}</text><text cols="42" empty="false" size="small">{%art_lot_number%}</text><text cols="14" size="small">{%art_price%}</text><text cols="8" size="small" align="right">{%art_discount_percents%}%</text><text cols="8" size="small" align="right">{%art_vat_percents%}{%art_vat_char%}</text><text cols="12" size="small" align="right">{%art_total_price%}</text><new_line></new_line></art_row>
+<art_row><text cols="6" style="bold">{%art_quantity%}</text><text cols="4">{%art_unit%}</text><text cols="32" style="bold">{%art_title%}</text><new_line></new_line><text cols="42" empty="false" size="small">{%art_note%}</text><text cols="42" empty="false" size="small">{%art_lot_number%}</text><text cols="14" size="small">{%art_price%}</text><text cols="8" size="small" align="right">{%art_discount_percents%}%</text><text cols="8" size="small" align="right">{%art_vat_percents%}{%art_vat_char%}</text><text cols="12" size="small" align="right">{%art_total_price%}</text><new_line></new_line></art_row>
 <text cols="42" space_value="-"></text><new_line></new_line>
 <text cols="21" style="bold">{%units_total%}</text><text cols="21" align="right" style="bold">{%art_total%}</text><new_line></new_line>
 <barcode type="3" size="3" align="right">{%order_number%}</barcode><new_line></new_line>
@@ -89,7 +89,7 @@ QString DemoTemplates::invoice()
 {
     return build(
         kInvoiceBody,
-        R"(<text cols="42" empty="false" size="small">{%partner_tel%}</text><text cols="42" empty="false" size="small">{%partner_email%}</text><text cols="42" empty="false" size="small">Šifra: {%partner_code%}</text><text cols="42" empty="false">Datum opr. storitve: {%service_date%}</text>)");
+        R"(<text cols="42" empty="false" size="small">{%partner_tel%}</text><text cols="42" empty="false" size="small">{%partner_email%}</text><text cols="42" empty="false" size="small">{%partner_code%}</text><text cols="42" empty="false">Datum opr. storitve: {%service_date%}</text>)");
 }
 
 QString DemoTemplates::order()
@@ -100,5 +100,5 @@ QString DemoTemplates::order()
 QString DemoTemplates::deliveryOrder()
 {
     return build(kDeliveryBody,
-                 R"(<text cols="42" empty="false" size="small">Šifra: {%partner_code%}</text>)");
+                 R"(<text cols="42" empty="false" size="small">{%partner_code%}</text>)");
 }

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 using namespace bosim;
@@ -308,4 +310,26 @@ TEST_F(BackofficePush, DataThatIsNotJsonIsAcknowledgedWithNothing)
     EXPECT_EQ(r.status(), 1);
     EXPECT_FALSE(r.dataObject().contains(QStringLiteral("invoices")));
     EXPECT_TRUE(stored(QString()).isEmpty());
+}
+
+TEST_F(BackofficePush, TestsCanReadTheStoreFileWhileTheSimulatorRuns)
+{
+    ASSERT_EQ(
+        sim.push({{QStringLiteral("invoices"), QJsonArray{invoice(1, 1), invoice(2, 2)}}}).status(),
+        1);
+    sqlite3* db = nullptr;
+    const QByteArray path = (sim.dataDir() + QStringLiteral("/backoffice.db")).toUtf8();
+    ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT COUNT(*), SUM(acked) FROM pushes WHERE record_set = "
+                                 "'invoices' AND json_extract(row_json, '$.partner_title') LIKE "
+                                 "'%Łódzka%'",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
