@@ -235,3 +235,44 @@ TEST(BackofficeFaultArgs, BadSwitchStopsTheStart)
     BackofficeSim sim({QStringLiteral("--fault"), QStringLiteral("get_articles=melt")});
     EXPECT_FALSE(sim.started());
 }
+
+TEST_F(BackofficeFault, DataErrorRefusesInThePayload)
+{
+    ASSERT_TRUE(setFault(QStringLiteral("action=activate&fault=data_error&param=2&times=1")));
+    const QJsonObject act = sim.action(QStringLiteral("activate"),
+                                       {{QStringLiteral("user"), kUser},
+                                        {QStringLiteral("pass"), kPass},
+                                        {QStringLiteral("code"), kCode},
+                                        {QStringLiteral("device_id"), kDevice}},
+                                       false)
+                                .dataObject();
+    EXPECT_FALSE(act.value(QStringLiteral("activated")).toBool(true));
+    EXPECT_EQ(act.value(QStringLiteral("error")).toInt(), 2);
+
+    ASSERT_TRUE(setFault(QStringLiteral("action=register&fault=data_error&times=1")));
+    EXPECT_FALSE(sim.action(QStringLiteral("register"),
+                            {{QStringLiteral("user_name"), QStringLiteral("Ana")},
+                             {QStringLiteral("user_company"), QStringLiteral("Ana s.p.")},
+                             {QStringLiteral("user_email"), QStringLiteral("ana@ana.example")}},
+                            false)
+                     .dataObject()
+                     .value(QStringLiteral("registered"))
+                     .toBool(true));
+
+    ASSERT_TRUE(setFault(QStringLiteral("action=moneta.void&fault=data_error")));
+    const QJsonObject v =
+        sim.action(QStringLiteral("moneta"),
+                   {{QStringLiteral("action"), QStringLiteral("void")},
+                    {QStringLiteral("data"), QStringLiteral("{\"reference_id\":\"1\"}")}})
+            .dataObject();
+    EXPECT_NE(v.value(QStringLiteral("error")).toInt(), 0);
+    EXPECT_FALSE(v.value(QStringLiteral("error_code")).toString().isEmpty());
+    // The switch of one step leaves the others alone.
+    EXPECT_EQ(sim.action(QStringLiteral("moneta"),
+                         {{QStringLiteral("action"), QStringLiteral("init")},
+                          {QStringLiteral("data"), QStringLiteral("{\"price_total\":2.5}")}})
+                  .dataObject()
+                  .value(QStringLiteral("error"))
+                  .toInt(-1),
+              0);
+}

@@ -147,6 +147,11 @@ TEST_F(BackofficeSession, ExpiredSessionAnswersErrorOneUntilSignedInAgain)
     EXPECT_EQ(sim.sess(), sess);
     EXPECT_EQ(sim.action(QStringLiteral("get_positions")).status(), 1);
 
+    // An action the service does not know is refused, not taken for an expired session.
+    const Reply unknown = sim.action(QStringLiteral("get_weather"));
+    EXPECT_EQ(unknown.status(), 0);
+    EXPECT_NE(unknown.errorCode(), 1);
+
     ASSERT_EQ(sim.action(QStringLiteral("disconnect"), {}, false).status(), 1);
     EXPECT_EQ(sim.action(QStringLiteral("get_positions")).errorCode(), 1);
 }
