@@ -24,8 +24,8 @@ class Accounts
 public:
     enum class Check { Ok, BadPassword, BadCode, DeviceTaken };
 
-    void add(const QString& user, const QString& password, const QString& code,
-             const QString& name, const QString& companyTitle);
+    void add(const QString& user, const QString& password, const QString& code, const QString& name,
+             const QString& companyTitle);
 
     // Credentials and code; `device` is checked against the binding when not empty.
     Check check(const QString& user, const QString& password, const QString& code,

@@ -11,8 +11,8 @@ namespace {
 
 HttpReply failed(const QString& error, int status = 400)
 {
-    return HttpReply::json(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}},
-                           status);
+    return HttpReply::json(
+        QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
 }
 
 HttpReply done(QJsonObject o = {})
@@ -71,16 +71,17 @@ HttpReply AdminHandler::handle(const QHttpServerRequest& request)
         }
         if (path == QLatin1String("/admin/fiscal")) {
             return done({{QStringLiteral("fiscal"),
-                          rowsToJson(m_ctx.store.query(
-                                         QStringLiteral("SELECT * FROM fiscal_requests ORDER BY id")),
+                          rowsToJson(m_ctx.store.query(QStringLiteral(
+                                         "SELECT * FROM fiscal_requests ORDER BY id")),
                                      {QStringLiteral("data_json")})}});
         }
         if (path == QLatin1String("/admin/moneta")) {
-            return done({{QStringLiteral("payments"), m_ctx.moneta.toJson()},
-                         {QStringLiteral("log"),
-                          rowsToJson(m_ctx.store.query(
-                                         QStringLiteral("SELECT * FROM moneta_log ORDER BY id")),
-                                     {QStringLiteral("data_json"), QStringLiteral("reply_json")})}});
+            return done(
+                {{QStringLiteral("payments"), m_ctx.moneta.toJson()},
+                 {QStringLiteral("log"),
+                  rowsToJson(
+                      m_ctx.store.query(QStringLiteral("SELECT * FROM moneta_log ORDER BY id")),
+                      {QStringLiteral("data_json"), QStringLiteral("reply_json")})}});
         }
         if (path == QLatin1String("/admin/requests")) {
             const QString action = arg("action");

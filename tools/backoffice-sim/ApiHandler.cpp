@@ -46,16 +46,17 @@ qint64 ApiHandler::logRequest(const QString& method, const QString& action, cons
     QJsonObject fields;
     for (auto it = f.cbegin(); it != f.cend(); ++it) {
         // Passwords are never kept.
-        fields.insert(it.key(), it.key() == QLatin1String("pass") ? QStringLiteral("***")
-                                                                   : it.value());
+        fields.insert(it.key(),
+                      it.key() == QLatin1String("pass") ? QStringLiteral("***") : it.value());
     }
     return m_ctx.store.run(
         QStringLiteral("INSERT INTO requests (received_at, method, action, sub_action, sess, "
                        "device_id, query, fields, fault) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {SimContext::now(), method, action, sub, sess, f.value(QStringLiteral("device_id")), query,
          QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)),
-         fault.isNone() ? QString() : fault.kind + (fault.param.isEmpty() ? QString()
-                                                                          : QLatin1Char(':') + fault.param)});
+         fault.isNone()
+             ? QString()
+             : fault.kind + (fault.param.isEmpty() ? QString() : QLatin1Char(':') + fault.param)});
 }
 
 HttpReply ApiHandler::handle(const QHttpServerRequest& request)
@@ -64,14 +65,13 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request)
     const QString action = q.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString sessAsked = q.queryItemValue(QStringLiteral("sess"), QUrl::FullyDecoded);
     const Fields f = FormDecoder::decode(request.body());
-    const QString sub = action == QLatin1String("moneta") ? f.value(QStringLiteral("action"))
-                                                          : QString();
+    const QString sub =
+        action == QLatin1String("moneta") ? f.value(QStringLiteral("action")) : QString();
     const Fault fault = m_ctx.faults.take(action, sub);
-    const QString method = request.method() == QHttpServerRequest::Method::Get
-                               ? QStringLiteral("GET")
-                               : request.method() == QHttpServerRequest::Method::Post
-                                     ? QStringLiteral("POST")
-                                     : QStringLiteral("OTHER");
+    const QString method =
+        request.method() == QHttpServerRequest::Method::Get    ? QStringLiteral("GET")
+        : request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST")
+                                                               : QStringLiteral("OTHER");
     const qint64 requestId =
         logRequest(method, action, sub, sessAsked, q.toString(QUrl::FullyDecoded), f, fault);
 
@@ -81,7 +81,8 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request)
         return reply;
     }
     if (fault.kind == QLatin1String("not_json")) {
-        reply.status = 503;
+        // An error page with a success status, as a failing script behind a web server gives.
+        reply.status = paramOr(fault, 200);
         reply.contentType = "text/html; charset=utf-8";
         reply.body = kErrorPage;
         return reply;
@@ -151,6 +152,8 @@ QJsonObject ApiHandler::doRegister(const Fields& f, const Fault& fault)
         return ok(QJsonObject{{QStringLiteral("registered"), false},
                               {QStringLiteral("msg"), QStringLiteral("E-mail is already in use")}});
     }
+    // The new account's code belongs to the registering device.
+    m_ctx.accounts.bind(mail, f.value(QStringLiteral("device_id")), QString());
     return ok(QJsonObject{{QStringLiteral("registered"), true},
                           {QStringLiteral("username"), mail},
                           {QStringLiteral("password"), password},
@@ -174,8 +177,8 @@ QJsonObject ApiHandler::doActivate(const Fields& f, const Fault& fault)
         error = 3;
     }
     if (error) {
-        return ok(QJsonObject{{QStringLiteral("activated"), false},
-                              {QStringLiteral("error"), error}});
+        return ok(
+            QJsonObject{{QStringLiteral("activated"), false}, {QStringLiteral("error"), error}});
     }
     m_ctx.accounts.bind(user, device, f.value(QStringLiteral("device_os")));
     return ok(QJsonObject{{QStringLiteral("activated"), true}});
@@ -214,10 +217,10 @@ QJsonObject ApiHandler::signedInAction(const QString& action, const Fields& f, S
                                        const Fault& fault, qint64 requestId)
 {
     static const QStringList known{
-        QStringLiteral("get_settings"),   QStringLiteral("get_employees"),
-        QStringLiteral("get_positions"),  QStringLiteral("get_print_templates"),
-        QStringLiteral("get_articles"),   QStringLiteral("get_partners"),
-        QStringLiteral("set_data"),       QStringLiteral("invoice_furs_confirm"),
+        QStringLiteral("get_settings"),  QStringLiteral("get_employees"),
+        QStringLiteral("get_positions"), QStringLiteral("get_print_templates"),
+        QStringLiteral("get_articles"),  QStringLiteral("get_partners"),
+        QStringLiteral("set_data"),      QStringLiteral("invoice_furs_confirm"),
         QStringLiteral("moneta")};
     if (!known.contains(action)) {
         return refused(99, QStringLiteral("Unknown action"));
@@ -257,9 +260,12 @@ QJsonObject ApiHandler::signedInAction(const QString& action, const Fields& f, S
         return setData(f, s, fault, requestId);
     }
     if (action == QLatin1String("invoice_furs_confirm")) {
-        return ok(m_ctx.fiscal.confirm(f.value(QStringLiteral("data")), s.device, requestId,
-                                       SimContext::now(),
-                                       fault.kind == QLatin1String("data_error")));
+        return ok(m_ctx.fiscal.confirm(
+            f.value(QStringLiteral("data")), s.device, requestId, SimContext::now(),
+            m_ctx.settingsOverrides.value(QStringLiteral("business_premise_prefix"),
+                                          DemoData::premisePrefix()),
+            m_ctx.settingsOverrides.value(QStringLiteral("doc_prefix"), DemoData::devicePrefix()),
+            fault.kind == QLatin1String("data_error")));
     }
     const QString sub = f.value(QStringLiteral("action"));
     int refuse = 0;
@@ -293,9 +299,7 @@ QJsonObject ApiHandler::settings(const Fields& f, const Session& s, const Fault&
 QJsonObject ApiHandler::printTemplates(const Fields& f)
 {
     QJsonObject data;
-    auto asked = [&](const char* kind) {
-        return f.value(QString::fromLatin1(kind)).toInt() == 1;
-    };
+    auto asked = [&](const char* kind) { return f.value(QString::fromLatin1(kind)).toInt() == 1; };
     if (asked("invoice")) {
         data.insert(QStringLiteral("invoice"), DemoTemplates::invoice());
     }
@@ -312,10 +316,12 @@ QJsonObject ApiHandler::setData(const Fields& f, const Session& s, const Fault& 
                                 qint64 requestId)
 {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.value(QStringLiteral("data")).toUtf8(), &err);
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(f.value(QStringLiteral("data")).toUtf8(), &err);
     if (!doc.isObject()) {
         // Nothing can be acknowledged; the rows stay unsynchronised on the device.
-        return ok(QJsonObject{{QStringLiteral("error"), QStringLiteral("data is not a JSON object")}});
+        return ok(
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("data is not a JSON object")}});
     }
     QString withhold;
     if (fault.kind == QLatin1String("no_ack")) {

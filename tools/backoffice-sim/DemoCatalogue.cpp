@@ -57,9 +57,9 @@ QJsonArray categories()
 {
     QJsonArray cats;
     const char* colors[] = {"3B7DD8", "8E5B3B", "F2A900", "D64541", "2E9E5B", "6C5CE7"};
-    const QString titles[] = {QStringLiteral("Pijače"),   QStringLiteral("Kava in čaj"),
+    const QString titles[] = {QStringLiteral("Pijače"),           QStringLiteral("Kava in čaj"),
                               QStringLiteral("Pekovski izdelki"), QStringLiteral("Sladice"),
-                              QStringLiteral("Trgovina"), QStringLiteral("Storitve")};
+                              QStringLiteral("Trgovina"),         QStringLiteral("Storitve")};
     for (int i = 0; i < 6; ++i) {
         cats.append(QJsonObject{{QStringLiteral("id"), i + 1},
                                 {QStringLiteral("title"), titles[i]},
@@ -139,7 +139,8 @@ QJsonObject DemoCatalogue::demo()
     for (const Item& it : items) {
         ++id;
         const QString code = QStringLiteral("A%1").arg(id, 3, 10, QLatin1Char('0'));
-        const QString barcode = Checksums::ean13(QStringLiteral("383%1").arg(100000000 + id * 7919));
+        const QString barcode =
+            Checksums::ean13(QStringLiteral("383%1").arg(100000000 + id * 7919));
         const QString color = id % 5 == 0 ? QStringLiteral("F2A900") : QString();
         arts.append(article(id, code, barcode, it.type, QString::fromUtf8(it.title), it.price,
                             *it.rate, *it.unit, color));
@@ -154,13 +155,14 @@ QJsonObject DemoCatalogue::demo()
 
 QJsonObject DemoCatalogue::generated(int count)
 {
-    static const char* const first[] = {
-        "Čokoladni", "Šumeči",   "Žitni",     "Češnjev",  "Sveži",    "Domači",  "Ječmenov",
-        "Žółty",     "Łagodny",  "Śliwkowy",  "Źródlany", "Ćwikłowy", "Gęsty",   "Świeży",
-        "Pražen",    "Ajdov",    "Hruškov",   "Kašnati",  "Różany",   "Miętowy", "Dżemowy"};
+    static const char* const first[] = {"Čokoladni", "Šumeči",    "Žitni",   "Češnjev", "Sveži",
+                                        "Domači",    "Ječmenov",  "Žółty",   "Łagodny", "Śliwkowy",
+                                        "Źródlany",  "Ćwikłowy",  "Gęsty",   "Świeży",  "Pražen",
+                                        "Ajdov",     "Hruškov",   "Kašnati", "Różany",  "Miętowy",
+                                        "Dżemowy",   "Żurawinowy"};
     static const char* const second[] = {
-        "napitek", "kruh",  "sir",    "čaj",  "sok",   "jogurt", "sladoled", "piškot",
-        "chleb",   "ser",   "napój",  "ciastko", "żurek", "kompot", "pierożek", "miód"};
+        "napitek", "kruh", "sir",   "čaj",     "sok",   "jogurt", "sladoled", "piškot",
+        "chleb",   "ser",  "napój", "ciastko", "żurek", "kompot", "pierożek", "miód"};
     const int nFirst = int(sizeof(first) / sizeof(first[0]));
     const int nSecond = int(sizeof(second) / sizeof(second[0]));
     const Rate* rates[] = {&kRate22, &kRate95, &kRate22, &kRate95, &kExempt, &kOutside};

@@ -208,7 +208,8 @@ QJsonArray DemoData::partners()
     auto add = [&](const char* code, const QString& title, const QString& title2,
                    const QString& address, const char* zip, const QString& city,
                    const char* taxBase, double discount, const char* tel, const char* email) {
-        const QString tax = taxBase ? Checksums::taxNumber(QString::fromLatin1(taxBase)) : QString();
+        const QString tax =
+            taxBase ? Checksums::taxNumber(QString::fromLatin1(taxBase)) : QString();
         list.append(QJsonObject{
             {QStringLiteral("code"), QString::fromLatin1(code)},
             {QStringLiteral("title"), title},
@@ -236,13 +237,12 @@ QJsonArray DemoData::partners()
     add("K0002", QStringLiteral("Šolski center Žalec"), QString(),
         QStringLiteral("Šlandrova ulica 4"), "3310", QStringLiteral("Žalec"), "7281930", 10,
         "037120000", "tajnistvo@sc-zalec.example");
-    add("K0003", QStringLiteral("Janez Potočnik s.p."), QString(),
-        QStringLiteral("Cankarjeva 22"), "4000", QStringLiteral("Kranj"), "8391045", 0,
-        "041222333", "janez@potocnik.example");
+    add("K0003", QStringLiteral("Janez Potočnik s.p."), QString(), QStringLiteral("Cankarjeva 22"),
+        "4000", QStringLiteral("Kranj"), "8391045", 0, "041222333", "janez@potocnik.example");
     add("K0004", QStringLiteral("Marija Horvat"), QString(), QStringLiteral("Ob potoku 3"), "2000",
         QStringLiteral("Maribor"), nullptr, 0, "031444555", "");
-    add("K0005", QStringLiteral("Łódzka Spółka Handlowa sp. z o.o."), QStringLiteral("Oddział Koper"),
-        QStringLiteral("Pristaniška 12"), "6000", QStringLiteral("Koper"), "9402156", 3,
-        "056001122", "biuro@lodzka.example");
+    add("K0005", QStringLiteral("Łódzka Spółka Handlowa sp. z o.o."),
+        QStringLiteral("Oddział Koper"), QStringLiteral("Pristaniška 12"), "6000",
+        QStringLiteral("Koper"), "9402156", 3, "056001122", "biuro@lodzka.example");
     return list;
 }

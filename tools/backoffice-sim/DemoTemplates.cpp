@@ -2,17 +2,20 @@
 
 namespace {
 
-const char* const kHead = R"(<text cols="42" align="center" style="bold" size="big" fontsize="16">{%company_title%}</text><new_line></new_line>
+const char* const kHead =
+    R"(<text cols="42" align="center" style="bold" size="big" fontsize="16">{%company_title%}</text><new_line></new_line>
 <text cols="42" align="center" empty="false">{%company_address%}</text>
 <text cols="42" align="center" empty="false">{%company_zip%} {%company_city%}</text>
 <text cols="11" align="left" style="normal" size="normal">ID za DDV:</text><text cols="31" align="right" empty="true">{%company_vat_num%}</text><new_line></new_line>
 <text cols="42" space_value="="></text><new_line></new_line>
 )";
 
-const char* const kPartner = R"(<partner><text cols="42" style="bold">Kupec:</text><new_line></new_line><text cols="42" empty="false">{%partner_title%}</text><text cols="42" empty="false">{%partner_title2%}</text><text cols="42" empty="false">{%partner_address%}</text><text cols="42" empty="false">{%partner_zip%} {%partner_city%}</text><text cols="11">ID za DDV:</text><text cols="31" align="right">{%partner_vat_num%}</text><new_line></new_line>PARTNER_EXTRA</partner>
+const char* const kPartner =
+    R"(<partner><text cols="42" style="bold">Kupec:</text><new_line></new_line><text cols="42" empty="false">{%partner_title%}</text><text cols="42" empty="false">{%partner_title2%}</text><text cols="42" empty="false">{%partner_address%}</text><text cols="42" empty="false">{%partner_zip%} {%partner_city%}</text><text cols="11">ID za DDV:</text><text cols="31" align="right">{%partner_vat_num%}</text><new_line></new_line>PARTNER_EXTRA</partner>
 )";
 
-const char* const kInvoiceBody = R"(<text cols="42" align="center" style="bold" fontsize="14">RAČUN {%invoice_number%}</text><new_line></new_line>
+const char* const kInvoiceBody =
+    R"(<text cols="42" align="center" style="bold" fontsize="14">RAČUN {%invoice_number%}</text><new_line></new_line>
 <text cols="21">Datum: {%invoice_date%}</text><text cols="21" align="right">Ura: {%invoice_time%}</text><new_line></new_line>
 <text cols="21">Blagajna: {%pos_title%}</text><text cols="21" align="right">Blagajnik: {%employee_title%}</text><new_line></new_line>
 <text cols="42" empty="false">{%position_title%}</text>
@@ -39,20 +42,22 @@ PARTNER
 <footer bottomy="60" offsety="20"><text cols="42" align="center" fontsize="9" fontcolor="#606060">Hvala za obisk! Izdal: {%employee_title%}</text><new_line></new_line></footer>
 )";
 
-const char* const kOrderBody = R"(<text cols="42" align="center" style="bold" size="big">NAROČILO {%order_number%}</text><new_line></new_line>
+const char* const kOrderBody =
+    R"(<text cols="42" align="center" style="bold" size="big">NAROČILO {%order_number%}</text><new_line></new_line>
 <text cols="21">Datum: {%order_date%}</text><text cols="21" align="right">Ura: {%order_time%}</text><new_line></new_line>
 <text cols="21">Blagajna: {%pos_title%}</text><text cols="21" align="right">{%employee_title%}</text><new_line></new_line>
 <text cols="42" align="center" style="bold" size="big" empty="false">{%position_title%}</text>
 PARTNER
 <text cols="42" space_value="-"></text><new_line></new_line>
-<art_row><text cols="6" style="bold">{%art_quantity%}</text><text cols="4">{%art_unit%}</text><text cols="32" style="bold">{%art_title%}</text><new_line></new_line><text cols="42" empty="false" size="small">   {%art_note%}</text><text cols="42" empty="false" size="small">{%art_lot_number%}</text><text cols="14" size="small">{%art_price%}</text><text cols="8" size="small" align="right">{%art_discount_percents%}%</text><text cols="8" size="small" align="right">{%art_vat_percents%}{%art_vat_char%}</text><text cols="12" size="small" align="right">{%art_total_price%}</text><new_line></new_line></art_row>
+<art_row><text cols="6" style="bold">{%art_quantity%}</text><text cols="4">{%art_unit%}</text><text cols="32" style="bold">{%art_title%}</text><new_line></new_line><text cols="42" empty="false" size="small">{%art_note%}</text><text cols="42" empty="false" size="small">{%art_lot_number%}</text><text cols="14" size="small">{%art_price%}</text><text cols="8" size="small" align="right">{%art_discount_percents%}%</text><text cols="8" size="small" align="right">{%art_vat_percents%}{%art_vat_char%}</text><text cols="12" size="small" align="right">{%art_total_price%}</text><new_line></new_line></art_row>
 <text cols="42" space_value="-"></text><new_line></new_line>
 <text cols="21" style="bold">{%units_total%}</text><text cols="21" align="right" style="bold">{%art_total%}</text><new_line></new_line>
 <barcode type="3" size="3" align="right">{%order_number%}</barcode><new_line></new_line>
 <footer><text cols="42" align="center" size="small">{%company_title%}</text><new_line></new_line></footer>
 )";
 
-const char* const kDeliveryBody = R"(<text cols="42" align="center" style="bold" size="big">DOBAVNICA {%order_number%}</text><new_line></new_line>
+const char* const kDeliveryBody =
+    R"(<text cols="42" align="center" style="bold" size="big">DOBAVNICA {%order_number%}</text><new_line></new_line>
 <text cols="21">Datum: {%order_date%}</text><text cols="21" align="right">Ura: {%order_time%}</text><new_line></new_line>
 <text cols="21">Blagajna: {%pos_title%}</text><text cols="21" align="right">Izdal: {%employee_title%}</text><new_line></new_line>
 <text cols="42" empty="false">{%position_title%}</text>
@@ -82,8 +87,9 @@ QString build(const char* body, const char* partnerExtra)
 
 QString DemoTemplates::invoice()
 {
-    return build(kInvoiceBody,
-                 R"(<text cols="42" empty="false" size="small">{%partner_tel%}</text><text cols="42" empty="false" size="small">{%partner_email%}</text><text cols="42" empty="false" size="small">Šifra: {%partner_code%}</text><text cols="42" empty="false">Datum opr. storitve: {%service_date%}</text>)");
+    return build(
+        kInvoiceBody,
+        R"(<text cols="42" empty="false" size="small">{%partner_tel%}</text><text cols="42" empty="false" size="small">{%partner_email%}</text><text cols="42" empty="false" size="small">{%partner_code%}</text><text cols="42" empty="false">Datum opr. storitve: {%service_date%}</text>)");
 }
 
 QString DemoTemplates::order()
@@ -94,5 +100,5 @@ QString DemoTemplates::order()
 QString DemoTemplates::deliveryOrder()
 {
     return build(kDeliveryBody,
-                 R"(<text cols="42" empty="false" size="small">Šifra: {%partner_code%}</text>)");
+                 R"(<text cols="42" empty="false" size="small">{%partner_code%}</text>)");
 }

@@ -4,10 +4,11 @@
 
 QStringList Faults::kinds()
 {
-    return {QStringLiteral("not_json"), QStringLiteral("drop"),    QStringLiteral("drop_after"),
-            QStringLiteral("delay"),    QStringLiteral("refuse"),  QStringLiteral("expired"),
-            QStringLiteral("no_data"),  QStringLiteral("no_ack"),  QStringLiteral("fyear0"),
-            QStringLiteral("new_version"), QStringLiteral("data_error")};
+    return {
+        QStringLiteral("not_json"),    QStringLiteral("drop"),      QStringLiteral("drop_after"),
+        QStringLiteral("delay"),       QStringLiteral("refuse"),    QStringLiteral("expired"),
+        QStringLiteral("no_data"),     QStringLiteral("no_ack"),    QStringLiteral("fyear0"),
+        QStringLiteral("new_version"), QStringLiteral("data_error")};
 }
 
 bool Faults::parseAndSet(const QString& spec, QString& error)

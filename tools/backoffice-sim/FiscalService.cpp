@@ -18,7 +18,7 @@ const char* const kAmount = R"(-?\d+\.\d{2})";
 
 } // namespace
 
-QString FiscalService::check(const QJsonObject& d) const
+QString FiscalService::check(const QJsonObject& d, const QString& premise, const QString& device)
 {
     if (!matches(QStringLiteral(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"),
                  d.value(QStringLiteral("issue_datetime")).toString())) {
@@ -27,10 +27,10 @@ QString FiscalService::check(const QJsonObject& d) const
     if (d.value(QStringLiteral("numbering_structure")).toString() != QLatin1String("B")) {
         return QStringLiteral("numbering_structure");
     }
-    if (d.value(QStringLiteral("business_premise_id")).toString() != m_premise) {
+    if (d.value(QStringLiteral("business_premise_id")).toString() != premise) {
         return QStringLiteral("business_premise_id");
     }
-    if (d.value(QStringLiteral("electronic_device_id")).toString() != m_device) {
+    if (d.value(QStringLiteral("electronic_device_id")).toString() != device) {
         return QStringLiteral("electronic_device_id");
     }
     const QJsonValue number = d.value(QStringLiteral("invoice_number"));
@@ -38,7 +38,8 @@ QString FiscalService::check(const QJsonObject& d) const
         number.toDouble() != static_cast<double>(static_cast<qint64>(number.toDouble()))) {
         return QStringLiteral("invoice_number");
     }
-    if (!matches(QStringLiteral(R"(\d{8})"), d.value(QStringLiteral("operator_tax_number")).toString())) {
+    if (!matches(QStringLiteral(R"(\d{8})"),
+                 d.value(QStringLiteral("operator_tax_number")).toString())) {
         return QStringLiteral("operator_tax_number");
     }
     if (!matches(QStringLiteral("[0-9a-f]{32}"), d.value(QStringLiteral("zoi")).toString())) {
@@ -69,8 +70,10 @@ QString FiscalService::check(const QJsonObject& d) const
     for (const QJsonValue& v : vats.toArray()) {
         const QJsonObject g = v.toObject();
         if (!g.value(QStringLiteral("tax_rate")).isDouble() ||
-            !matches(QString::fromLatin1(kAmount), g.value(QStringLiteral("taxable_amount")).toString()) ||
-            !matches(QString::fromLatin1(kAmount), g.value(QStringLiteral("tax_amount")).toString())) {
+            !matches(QString::fromLatin1(kAmount),
+                     g.value(QStringLiteral("taxable_amount")).toString()) ||
+            !matches(QString::fromLatin1(kAmount),
+                     g.value(QStringLiteral("tax_amount")).toString())) {
             return QStringLiteral("vats");
         }
     }
@@ -82,12 +85,13 @@ QString FiscalService::check(const QJsonObject& d) const
 }
 
 QJsonObject FiscalService::confirm(const QString& dataText, const QString& deviceId,
-                                   qint64 requestId, const QString& now, bool refuse)
+                                   qint64 requestId, const QString& now, const QString& premise,
+                                   const QString& device, bool refuse)
 {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(dataText.toUtf8(), &err);
     const QJsonObject d = doc.object();
-    QString problem = doc.isObject() ? check(d) : QStringLiteral("data");
+    QString problem = doc.isObject() ? check(d, premise, device) : QStringLiteral("data");
     if (problem.isEmpty() && refuse) {
         problem = QStringLiteral("refused");
     }
@@ -129,7 +133,8 @@ QJsonObject FiscalService::confirm(const QString& dataText, const QString& devic
                                "invoice_key, subsequent_submit, data_json, eor, error_code, "
                                "error_msg, error_uuid, repeated) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {requestId, now, deviceId, key, d.value(QStringLiteral("subsequent_submit")).toInt(),
-                 dataText, eor, code, msg, uuid, repeated ? 1 : 0});
+                {requestId, now, deviceId, key,
+                 d.value(QStringLiteral("subsequent_submit")).toInt(), dataText, eor, code, msg,
+                 uuid, repeated ? 1 : 0});
     return reply;
 }

@@ -12,20 +12,17 @@ class SimStore;
 class FiscalService
 {
 public:
-    FiscalService(SimStore& store, QString premise, QString device)
-        : m_store(store), m_premise(std::move(premise)), m_device(std::move(device))
-    {
-    }
+    explicit FiscalService(SimStore& store) : m_store(store) {}
 
-    // The reply's `data`. `refuse` forces a refusal (fault data_error).
+    // The reply's `data`. The record must name the registered premise and device prefixes;
+    // `refuse` forces a refusal (fault data_error).
     QJsonObject confirm(const QString& dataText, const QString& deviceId, qint64 requestId,
-                        const QString& now, bool refuse);
+                        const QString& now, const QString& premise, const QString& device,
+                        bool refuse);
 
 private:
     // Empty when the record is acceptable, else what is wrong with it.
-    QString check(const QJsonObject& d) const;
+    static QString check(const QJsonObject& d, const QString& premise, const QString& device);
 
     SimStore& m_store;
-    QString m_premise;
-    QString m_device;
 };

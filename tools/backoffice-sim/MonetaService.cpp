@@ -86,7 +86,8 @@ QJsonObject MonetaService::init(const QJsonObject& d, const QString& device, con
     Q_UNUSED(now)
     if (refuseError >= 1 && refuseError <= 4) {
         static const char* const msgs[] = {"Certifikat ni nastavljen", "Napačno geslo certifikata",
-                                           "Znesek ni večji od nič", "Storitev je zavrnila plačilo"};
+                                           "Znesek ni večji od nič",
+                                           "Storitev je zavrnila plačilo"};
         return refusal(refuseError, QStringLiteral("M%1").arg(refuseError, 3, 10, QLatin1Char('0')),
                        QString::fromUtf8(msgs[refuseError - 1]));
     }
@@ -131,7 +132,8 @@ QJsonObject MonetaService::checkStatus(const QJsonObject& d, const QString& now)
             p.referenceId = digits(20);
             p.transactionData = QJsonObject{
                 {QStringLiteral("reference_id"), p.referenceId},
-                {QStringLiteral("log_uniqueid"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                {QStringLiteral("log_uniqueid"),
+                 QUuid::createUuid().toString(QUuid::WithoutBraces)},
                 {QStringLiteral("status"), QStringLiteral("payed")},
                 {QStringLiteral("transaction_id"), p.id},
                 {QStringLiteral("ext_reference_id"), QStringLiteral("EXT") + digits(10)},
@@ -175,8 +177,7 @@ QJsonObject MonetaService::cancel(const QJsonObject& d)
     return QJsonObject{{QStringLiteral("status"), it->state}};
 }
 
-QJsonObject MonetaService::voidPayment(const QJsonObject& d, const QString& device,
-                                       int refuseError)
+QJsonObject MonetaService::voidPayment(const QJsonObject& d, const QString& device, int refuseError)
 {
     if (refuseError > 0) {
         return refusal(1, QStringLiteral("V500"), QStringLiteral("Storno ni mogoč"));

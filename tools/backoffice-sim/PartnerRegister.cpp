@@ -7,10 +7,10 @@
 
 namespace {
 
-const char* const kColumns[] = {"code",    "title",      "title2", "name",    "surname",
-                                "address", "address2",   "zip",    "city",    "country",
-                                "country_id", "state",   "is_vat", "vat_num", "discount",
-                                "tel1",    "tel2",       "email",  "cat_id"};
+const char* const kColumns[] = {"code",       "title",    "title2", "name",    "surname",
+                                "address",    "address2", "zip",    "city",    "country",
+                                "country_id", "state",    "is_vat", "vat_num", "discount",
+                                "tel1",       "tel2",     "email",  "cat_id"};
 
 QString newKey()
 {
@@ -62,8 +62,9 @@ QJsonArray PartnerRegister::changedSince(const QString& lastSync) const
                        "WHERE sync_last_change > ? ORDER BY id"),
         {lastSync});
     for (const QVariantMap& r : rows) {
-        QJsonObject p = QJsonDocument::fromJson(r.value(QStringLiteral("row_json")).toString().toUtf8())
-                            .object();
+        QJsonObject p =
+            QJsonDocument::fromJson(r.value(QStringLiteral("row_json")).toString().toUtf8())
+                .object();
         p.remove(QStringLiteral("cat_id"));
         p.insert(QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong());
         p.insert(QStringLiteral("sync_key"), r.value(QStringLiteral("sync_key")).toString());
@@ -83,7 +84,8 @@ PartnerRegister::Stored PartnerRegister::storeFromDevice(const QJsonObject& row,
             QStringLiteral("SELECT id, row_json FROM partners WHERE sync_key = ?"), {key});
         if (!found.isEmpty()) {
             QJsonObject merged =
-                QJsonDocument::fromJson(found.first().value(QStringLiteral("row_json")).toString().toUtf8())
+                QJsonDocument::fromJson(
+                    found.first().value(QStringLiteral("row_json")).toString().toUtf8())
                     .object();
             for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
                 if (it.key() != QLatin1String("code") || !it->toString().isEmpty()) {
@@ -101,7 +103,8 @@ PartnerRegister::Stored PartnerRegister::storeFromDevice(const QJsonObject& row,
     }
     const QString newSyncKey = key.isEmpty() ? newKey() : key;
     const qint64 id = m_store.run(
-        QStringLiteral("INSERT INTO partners (sync_key, sync_last_change, row_json) VALUES (?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO partners (sync_key, sync_last_change, row_json) VALUES (?, ?, ?)"),
         {newSyncKey, at, compact(data)});
     if (id < 0) {
         return {-1, {}};

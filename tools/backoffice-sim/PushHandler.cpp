@@ -43,11 +43,14 @@ QString text(const QJsonValue& v)
 
 bool PushHandler::isKnownSet(const QString& name)
 {
-    static const QStringList sets{
-        QStringLiteral("shifts"),          QStringLiteral("deposits"),
-        QStringLiteral("delivery_orders"), QStringLiteral("invoices"),
-        QStringLiteral("invoices_events"), QStringLiteral("transactions"),
-        QStringLiteral("transactions_log_bankart"), QStringLiteral("partners")};
+    static const QStringList sets{QStringLiteral("shifts"),
+                                  QStringLiteral("deposits"),
+                                  QStringLiteral("delivery_orders"),
+                                  QStringLiteral("invoices"),
+                                  QStringLiteral("invoices_events"),
+                                  QStringLiteral("transactions"),
+                                  QStringLiteral("transactions_log_bankart"),
+                                  QStringLiteral("partners")};
     return sets.contains(name);
 }
 
@@ -60,19 +63,18 @@ PushHandler::Outcome PushHandler::storeRow(const QString& set, const QJsonObject
         out.reason = QStringLiteral("row without a local id");
         return out;
     }
-    if (set == QLatin1String("shifts") &&
-        row.value(QStringLiteral("datetime_end")).toString() ==
-            QLatin1String("0000-00-00 00:00:00")) {
+    if (set == QLatin1String("shifts") && row.value(QStringLiteral("datetime_end")).toString() ==
+                                              QLatin1String("0000-00-00 00:00:00")) {
         out.reason = QStringLiteral("shift still open");
         return out;
     }
     if (set == QLatin1String("invoices_events")) {
         const qint64 invoice =
             static_cast<qint64>(row.value(QStringLiteral("invoice_remote_id")).toDouble());
-        const auto known = m_store.query(
-            QStringLiteral("SELECT id FROM records WHERE record_set = 'invoices' AND "
-                           "device_id = ? AND remote_id = ?"),
-            {device, invoice});
+        const auto known =
+            m_store.query(QStringLiteral("SELECT id FROM records WHERE record_set = 'invoices' AND "
+                                         "device_id = ? AND remote_id = ?"),
+                          {device, invoice});
         if (invoice <= 0 || known.isEmpty()) {
             out.reason = QStringLiteral("unknown invoice_remote_id");
             return out;
@@ -126,8 +128,8 @@ PushHandler::Outcome PushHandler::storeRow(const QString& set, const QJsonObject
     return out;
 }
 
-QJsonObject PushHandler::handle(const QJsonObject& payload, const QString& device,
-                                qint64 requestId, const QString& now, const QString& withhold)
+QJsonObject PushHandler::handle(const QJsonObject& payload, const QString& device, qint64 requestId,
+                                const QString& now, const QString& withhold)
 {
     QJsonObject reply;
     for (auto it = payload.constBegin(); it != payload.constEnd(); ++it) {
@@ -149,10 +151,10 @@ QJsonObject PushHandler::handle(const QJsonObject& payload, const QString& devic
             if (out.reason.isEmpty() && withheld) {
                 out.reason = QStringLiteral("acknowledgement withheld (fault no_ack)");
             }
-            const QString rowText = v.isObject()
-                                        ? compact(row)
-                                        : QString::fromUtf8(QJsonDocument(QJsonArray{v})
-                                                                .toJson(QJsonDocument::Compact));
+            const QString rowText =
+                v.isObject() ? compact(row)
+                             : QString::fromUtf8(
+                                   QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
             m_store.run(QStringLiteral("INSERT INTO pushes (request_id, record_set, device_id, "
                                        "local_id, remote_id, acked, reason, received_at, row_json) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -6,8 +6,7 @@
 
 SimContext::SimContext(const SimOptions& o)
     : options(o), sessions(o.sessionTtlSec), partners(store), pushes(store, partners),
-      fiscal(store, DemoData::premisePrefix(), DemoData::devicePrefix()),
-      moneta(store, o.monetaPolls, o.monetaOutcome, o.monetaValiditySec),
+      fiscal(store), moneta(store, o.monetaPolls, o.monetaOutcome, o.monetaValiditySec),
       catalogue(o.catalogue > 0 ? DemoCatalogue::generated(o.catalogue) : DemoCatalogue::demo()),
       settingsOverrides(o.settings)
 {

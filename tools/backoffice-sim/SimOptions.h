@@ -21,7 +21,7 @@ struct SimOptions
     int monetaPolls = 2;
     QString monetaOutcome = QStringLiteral("payed");
     int monetaValiditySec = 180;
-    QStringList faults;            // as given, parsed by Faults
+    QStringList faults;              // as given, parsed by Faults
     QMap<QString, QString> settings; // overrides of flat get_settings fields
 
     // False with `error` set when the arguments cannot be used.

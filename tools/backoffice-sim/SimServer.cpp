@@ -65,15 +65,17 @@ void SimServer::deliver(const HttpReply& reply, QTcpSocket* socket)
     QPointer<QTcpSocket> target(socket);
     if (reply.drop) {
         // After the current read has been handled, never inside it.
-        Clock::post([target] {
-            if (target) {
-                target->abort();
-            }
-        }, socket);
+        Clock::post(
+            [target] {
+                if (target) {
+                    target->abort();
+                }
+            },
+            socket);
         return;
     }
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                       reason(reply.status) + "\r\nContent-Type: " + reply.contentType +
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) +
+                       "\r\nContent-Type: " + reply.contentType +
                        "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
                        "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + reply.body;
     auto send = [target, bytes] {

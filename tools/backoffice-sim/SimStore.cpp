@@ -121,9 +121,9 @@ QList<QVariantMap> SimStore::query(const QString& sql, const QVariantList& value
                 row.insert(name, QVariant());
                 break;
             default:
-                row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(
-                                                       sqlite3_column_text(st, c)),
-                                                   sqlite3_column_bytes(st, c)));
+                row.insert(name, QString::fromUtf8(
+                                     reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                     sqlite3_column_bytes(st, c)));
             }
         }
         rows << row;

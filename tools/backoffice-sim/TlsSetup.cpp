@@ -43,8 +43,9 @@ bool TlsSetup::generate(QString& error)
     const QString csr = d.filePath(QStringLiteral("server.csr"));
     const QString srvCert = d.filePath(QStringLiteral("server.pem"));
     const QString ext = d.filePath(QStringLiteral("server.ext"));
-    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes")};
 
     QFile extFile(ext);
     if (!extFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,9 +1,9 @@
 // backoffice-sim: a stand-in for the register's back-office web service, on loopback only.
+#include "DemoData.h"
 #include "SimContext.h"
 #include "SimOptions.h"
 #include "SimServer.h"
 #include "TlsSetup.h"
-#include "DemoData.h"
 
 #include <QCoreApplication>
 #include <QDir>
