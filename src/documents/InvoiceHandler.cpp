@@ -6,6 +6,7 @@
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
+#include "documents/WriteTurn.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -194,6 +195,15 @@ bool InvoiceHandler::begin(const QString& refusalEvent, const QVariantMap& refus
     return false;
 }
 
+void InvoiceHandler::endTurn()
+{
+    if (m_turnDone) {
+        WriteTurn::Done done = std::move(m_turnDone);
+        m_turnDone = nullptr;
+        done();
+    }
+}
+
 void InvoiceHandler::end(const QString& type, const QVariantMap& params)
 {
     m_busy = false;
@@ -213,25 +223,32 @@ void InvoiceHandler::_invoiceSave()
     InvoiceData record = *m_record;
     record.head.insert(kId, kNew);
     auto self = shared_from_this();
-    auto failed = [self] { self->finishSave(false, {}, 0, {}); };
-    // One transaction for the whole invoice: a failure at any row leaves none of it stored.
-    m_db->query(
-        QStringLiteral("BEGIN IMMEDIATE"), {},
-        [self, record, failed](const QVariantList&) {
-            self->m_db->insert(
-                QStringLiteral("invoices"), {record.head},
-                [self, record, failed](const QVariantList& ids) {
-                    const qint64 id =
-                        ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
-                    if (id <= 0) {
-                        failed();
-                        return;
-                    }
-                    self->saveLines(record, id);
-                },
-                failed, true);
-        },
-        [self] { self->end(QStringLiteral("invoiceSaveError")); });
+    // The transaction holds the write lock from turn to turn, so it runs in a write turn.
+    WriteTurn::run([self, record](WriteTurn::Done turnDone) {
+        self->m_turnDone = std::move(turnDone);
+        auto failed = [self] { self->finishSave(false, {}, 0, {}); };
+        // One transaction for the whole invoice: a failure at any row leaves none of it.
+        self->m_db->query(
+            QStringLiteral("BEGIN IMMEDIATE"), {},
+            [self, record, failed](const QVariantList&) {
+                self->m_db->insert(
+                    QStringLiteral("invoices"), {record.head},
+                    [self, record, failed](const QVariantList& ids) {
+                        const qint64 id =
+                            ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
+                        if (id <= 0) {
+                            failed();
+                            return;
+                        }
+                        self->saveLines(record, id);
+                    },
+                    failed, true);
+            },
+            [self] {
+                self->endTurn();
+                self->end(QStringLiteral("invoiceSaveError"));
+            });
+    });
 }
 
 void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
@@ -245,11 +262,14 @@ void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
     auto self = shared_from_this();
     auto failed = [self] { self->finishSave(false, {}, 0, {}); };
     auto storeCreate = [self, record, id, failed](const QVariantList&) {
-        const QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
-        self->storeEvent(
-            id, event,
-            [self, record, id](const QVariantMap& stored) {
-                self->finishSave(true, record, id, stored);
+        QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
+        // The invoice is new: its first event.
+        event.insert(kInvoiceId, id);
+        event.insert(QStringLiteral("order_num"), 1);
+        self->m_db->insert(
+            QStringLiteral("invoices_events"), {event},
+            [self, record, id, event](const QVariantList&) {
+                self->finishSave(true, record, id, event);
             },
             failed);
     };
@@ -269,7 +289,10 @@ void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariant
     auto self = shared_from_this();
     if (!ok) {
         // Whatever the rollback answers, nothing of this invoice is left once it has run.
-        auto fail = [self] { self->end(QStringLiteral("invoiceSaveError")); };
+        auto fail = [self] {
+            self->endTurn();
+            self->end(QStringLiteral("invoiceSaveError"));
+        };
         m_db->query(
             QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
         return;
@@ -280,6 +303,7 @@ void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariant
             self->m_record = record;
             self->m_id = id;
             self->m_lastEvent = event;
+            self->endTurn();
             self->m_busy = false;
             self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
             self->dispatchEvent(
@@ -310,20 +334,31 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                                 std::function<void(QVariantMap)> ok, std::function<void()> fail)
 {
     auto self = shared_from_this();
-    m_db->query(
-        QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
-                       "WHERE invoice_id = :invoice_id"),
-        {{kInvoiceId, invoiceId}},
-        [self, invoiceId, event, ok, fail](const QVariantList& rows) mutable {
-            const qint64 last =
-                rows.isEmpty() ? 0 : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
-            event.insert(kInvoiceId, invoiceId);
-            event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-            self->m_db->insert(
-                QStringLiteral("invoices_events"), {event},
-                [event, ok](const QVariantList&) { ok(event); }, fail);
-        },
-        fail);
+    WriteTurn::run([self, invoiceId, event, ok, fail](WriteTurn::Done turnDone) {
+        auto failed = [turnDone, fail] {
+            turnDone();
+            fail();
+        };
+        self->m_db->query(
+            QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                           "WHERE invoice_id = :invoice_id"),
+            {{kInvoiceId, invoiceId}},
+            [self, invoiceId, event, ok, failed, turnDone](const QVariantList& rows) mutable {
+                const qint64 last =
+                    rows.isEmpty() ? 0
+                                   : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
+                event.insert(kInvoiceId, invoiceId);
+                event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+                self->m_db->insert(
+                    QStringLiteral("invoices_events"), {event},
+                    [event, ok, turnDone](const QVariantList&) {
+                        turnDone();
+                        ok(event);
+                    },
+                    failed);
+            },
+            failed);
+    });
 }
 
 void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64 optionalId,
@@ -358,18 +393,24 @@ void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
         return;
     }
     auto self = shared_from_this();
-    m_db->query(
-        QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
-        [self, row, done](const QVariantList& rows) {
-            if (rows.isEmpty()) {
-                done(false);
-                return;
-            }
-            self->m_db->upsert(
-                QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
-                [done] { done(false); });
-        },
-        [done] { done(false); });
+    WriteTurn::run([self, row, id, done](WriteTurn::Done turnDone) {
+        auto finish = [turnDone, done](bool ok) {
+            turnDone();
+            done(ok);
+        };
+        self->m_db->query(
+            QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
+            [self, row, finish](const QVariantList& rows) {
+                if (rows.isEmpty()) {
+                    finish(false);
+                    return;
+                }
+                self->m_db->upsert(
+                    QStringLiteral("invoices"), {row}, [finish](qint64) { finish(true); },
+                    [finish] { finish(false); });
+            },
+            [finish] { finish(false); });
+    });
 }
 
 void InvoiceHandler::_invoiceUpdateHead(const QVariantMap& row)

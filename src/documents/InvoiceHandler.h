@@ -73,6 +73,7 @@ private:
 
     bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
     void end(const QString& type, const QVariantMap& params = {});
+    void endTurn();
 
     void saveLines(InvoiceData record, qint64 id);
     void finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event);
@@ -98,4 +99,5 @@ private:
     QJsonObject m_lastFursData;
     QVariantMap m_lastEvent;
     bool m_busy = false;
+    std::function<void()> m_turnDone; // the write turn of a running save
 };

@@ -108,6 +108,8 @@ TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
     EXPECT_EQ(fields.value("code"), BackofficeSim::demoCode());
     EXPECT_EQ(fields.value("device_id"), ZelvikAPI::_deviceID());
     EXPECT_EQ(fields.value("app_ver"), Settings::_appVer());
+    // The simulator's request log has no user agent yet; the scripted peer checks it on the wire
+    // (WireTest), and this checks it here as soon as the log has it.
     if (r.contains("user_agent")) {
         EXPECT_EQ(r.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
     }

@@ -328,4 +328,47 @@ TEST_F(InvoiceStoreTest, ASecondOperationWhileOneRunsIsRefused)
     EXPECT_EQ(count("invoices", "voided_full = 1"), 0);
 }
 
+TEST_F(InvoiceStoreTest, HandlersSavingAtOnceKeepTheirRowsApart)
+{
+    // Each handler has its own connection; the saves interleave statement by statement.
+    QList<std::shared_ptr<InvoiceHandler>> handlers;
+    QList<std::shared_ptr<EventRecorder>> recorders;
+    for (int i = 1; i <= 4; ++i) {
+        auto h = InvoiceHandler::create();
+        InvoiceData inv = sampleInvoice(i, true);
+        inv.head["doc_number"] = 100 + i;
+        h->_setData("new", inv);
+        recorders << std::make_shared<EventRecorder>(h->dispatcher(), kHandlerEvents);
+        handlers << h;
+    }
+    for (const auto& h : handlers) {
+        h->_invoiceSave();
+    }
+    ASSERT_TRUE(testloop::runUntil(
+        [&] {
+            for (const auto& r : recorders) {
+                if (!r->last("invoiceSaved") && !r->last("invoiceSaveError")) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        15000));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(recorders[i]->last("invoiceSaved")) << i;
+        const qint64 id = handlers[i]->_getID();
+        const QVariantMap byId{{"id", id}};
+        EXPECT_EQ(rows("SELECT doc_number FROM invoices WHERE id = :id", byId)
+                      .value(0)
+                      .toMap()
+                      .value("doc_number")
+                      .toInt(),
+                  101 + i);
+        EXPECT_EQ(count("invoices_content", "invoice_id = :id", byId), i + 1);
+        EXPECT_EQ(count("invoices_payments", "invoice_id = :id", byId), 2);
+        EXPECT_EQ(count("invoices_events", "invoice_id = :id", byId), 1);
+    }
+    EXPECT_EQ(count("invoices"), 4);
+}
+
 } // namespace
