@@ -7,6 +7,7 @@
 #include "support/TempDataDir.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -293,8 +294,16 @@ TEST_F(ZelvikApiTest, RefusalsOfSignInActionAndRegistration)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->type(), "complete");
     EXPECT_EQ(e->params().value("status").toInt(), 0);
-    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_positions", "register"}));
-    const QVariantMap reg = m_sim->requests().last().value("fields").toMap();
+    fault("activate", "refuse");
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_activate(BackofficeSim::demoUser(), "wrong", "X"));
+    e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type(), "complete");
+    EXPECT_EQ(m_sim->requests().last().value("fields").toMap().value("device_os"),
+              QSysInfo::prettyProductName());
+    EXPECT_EQ(m_sim->actions(), QStringList({"connect", "get_positions", "register", "activate"}));
+    const QVariantMap reg = m_sim->requests().at(2).value("fields").toMap();
     EXPECT_EQ(reg.value("user_email"), "ana@example.test");
     EXPECT_EQ(reg.value("device_id"), ZelvikAPI::_deviceID());
 }

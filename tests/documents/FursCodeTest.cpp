@@ -150,6 +150,15 @@ TEST(FursData, VatGroupsByRateAndKindOfSupply)
     EXPECT_EQ(group(vats, 3)["tax_amount"].toString(), "4.40");
 }
 
+TEST(FursData, OneGroupOfGross12Point2At22Percent)
+{
+    const QJsonArray vats =
+        FursData::vatGroups({DocumentsFixture::line(1, "a", 1, 10, 0.22, 12.2)});
+    ASSERT_EQ(vats.size(), 1);
+    EXPECT_EQ(group(vats, 0)["taxable_amount"].toString(), "10.00");
+    EXPECT_EQ(group(vats, 0)["tax_amount"].toString(), "2.20");
+}
+
 TEST(FursData, AmountTexts)
 {
     const QList<std::pair<double, QString>> cases = {
