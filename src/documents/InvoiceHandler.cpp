@@ -125,6 +125,10 @@ QString InvoiceHandler::connectionErrorText()
 
 void InvoiceHandler::_clearData()
 {
+    if (m_busy) {
+        qWarning() << "InvoiceHandler: _clearData while an operation runs; refused";
+        return;
+    }
     m_record.reset();
     m_copyCount = 0;
     m_delayed = false;
@@ -541,14 +545,17 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             self->end(QStringLiteral("invoiceUpdateError"));
             return;
         }
-        for (const char* key : {"furs_eor", "furs_delay", "furs_confirmed"}) {
-            self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+        if (self->m_record) {
+            for (const char* key : {"furs_eor", "furs_delay", "furs_confirmed"}) {
+                self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+            }
         }
         self->dispatchEvent(CustomEvent(QStringLiteral("invoiceUpdated")));
         const QString type =
             self->m_delayed ? QStringLiteral("confirm_delay") : QStringLiteral("confirm");
         self->storeEvent(
-            self->m_id, self->makeEvent(self->m_record->head, type, {}, 0, {}),
+            self->m_id,
+            self->makeEvent(self->m_record ? self->m_record->head : QVariantMap(), type, {}, 0, {}),
             [self](const QVariantMap& stored) {
                 self->m_lastEvent = stored;
                 self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
