@@ -11,21 +11,21 @@ QStringList Faults::kinds()
         QStringLiteral("new_version"), QStringLiteral("data_error")};
 }
 
-bool Faults::parseAndSet(const QString& spec, QString& error)
+bool Faults::parseAndSet(const QString& text, QString& error)
 {
-    const int eq = spec.indexOf(QLatin1Char('='));
+    const int eq = text.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        error = QStringLiteral("fault \"%1\": expected ACTION=KIND[:PARAM][*TIMES]").arg(spec);
+        error = QStringLiteral("fault \"%1\": expected ACTION=KIND[:PARAM][*TIMES]").arg(text);
         return false;
     }
-    QString rest = spec.mid(eq + 1);
+    QString rest = text.mid(eq + 1);
     Fault f;
     const int star = rest.lastIndexOf(QLatin1Char('*'));
     if (star >= 0) {
         bool ok = false;
         f.times = rest.mid(star + 1).toInt(&ok);
         if (!ok || f.times <= 0) {
-            error = QStringLiteral("fault \"%1\": bad count").arg(spec);
+            error = QStringLiteral("fault \"%1\": bad count").arg(text);
             return false;
         }
         rest = rest.left(star);
@@ -33,7 +33,7 @@ bool Faults::parseAndSet(const QString& spec, QString& error)
     const int colon = rest.indexOf(QLatin1Char(':'));
     f.kind = colon >= 0 ? rest.left(colon) : rest;
     f.param = colon >= 0 ? rest.mid(colon + 1) : QString();
-    return set(spec.left(eq), f, error);
+    return set(text.left(eq), f, error);
 }
 
 bool Faults::set(const QString& action, const Fault& fault, QString& error)

@@ -35,7 +35,7 @@ public:
     static QStringList kinds();
 
     // "ACTION=KIND[:PARAM][*TIMES]"; false with `error` when it cannot be read.
-    bool parseAndSet(const QString& spec, QString& error);
+    bool parseAndSet(const QString& text, QString& error);
     bool set(const QString& action, const Fault& fault, QString& error);
     void clear(const QString& action);
     void clearAll() { m_faults.clear(); }

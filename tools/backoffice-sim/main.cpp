@@ -40,8 +40,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ctx.partners.seedIfEmpty(DemoData::partners(), SimContext::now());
-    for (const QString& spec : options.faults) {
-        if (!ctx.faults.parseAndSet(spec, error)) {
+    for (const QString& text : options.faults) {
+        if (!ctx.faults.parseAndSet(text, error)) {
             std::fprintf(stderr, "backoffice-sim: %s\n", qPrintable(error));
             return 2;
         }
