@@ -34,6 +34,26 @@ QList<QSslCertificate> loadCaFile(const QString& path)
 
 } // namespace
 
+void BackofficeAddress::applyArguments(const QStringList& args)
+{
+    const QList<std::pair<QString, const char*>> options = {
+        {QString::fromLatin1(kUrlArgument), kUrlKey},
+        {QString::fromLatin1(kCaArgument), kCaFileKey}};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        for (const auto& [option, key] : options) {
+            QString value;
+            if (args[i] == option && i + 1 < args.size()) {
+                value = args[i + 1];
+            } else if (args[i].startsWith(option + QLatin1Char('='))) {
+                value = args[i].mid(option.size() + 1);
+            } else {
+                continue;
+            }
+            Settings::_writeLocalSettings(QLatin1String(key), value);
+        }
+    }
+}
+
 QUrl BackofficeAddress::baseUrl()
 {
     const QString configured = Settings::text(QLatin1String(kUrlKey)).trimmed();

@@ -371,6 +371,16 @@ TEST_F(ZelvikApiTest, AnUntrustedCertificateIsATransportFailure)
     EXPECT_TRUE(m_sim->actions().isEmpty());
 }
 
+TEST_F(ZelvikApiTest, TheCommandLinePointsTheRegisterElsewhere)
+{
+    BackofficeAddress::applyArguments({"zelvik-pos", "--data-dir", "x", "--backoffice-url",
+                                       "https://127.0.0.1:9/zelvik-pos/",
+                                       "--backoffice-ca=/tmp/ca.pem"});
+    EXPECT_EQ(Settings::text(BackofficeAddress::kUrlKey), "https://127.0.0.1:9/zelvik-pos/");
+    EXPECT_EQ(Settings::text(BackofficeAddress::kCaFileKey), "/tmp/ca.pem");
+    EXPECT_EQ(BackofficeAddress::baseUrl().port(), 9);
+}
+
 TEST_F(ZelvikApiTest, TheDefaultAddressIsLoopback)
 {
     Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), QString());
