@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/OsInfo.h"
+
+#include <QUrl>
+
+class Stage;
+
+// Services of the application runtime that screens ask for.
+class AppServices
+{
+public:
+    // Opens a link in the system browser (or the store, for a store link); false if none
+    // could take it.
+    static bool openUrl(const QUrl& url);
+    // Hides or shows the mouse pointer over the whole application.
+    static void setPointerHidden(bool hidden);
+    static bool isPointerHidden();
+    // On phones and tablets the application keeps running when sent away: frames stop
+    // (rate 0) while it is inactive and return at 60 when it is active again, and the
+    // window refuses to be closed. On desktop systems quitting works and frames go on.
+    static void applyLifecyclePolicy(Stage* stage, bool mobile = OsInfo::isMobile());
+};
