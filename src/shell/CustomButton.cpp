@@ -7,9 +7,7 @@
 
 CustomButton::CustomButton(const QString& name, const QSizeF& size, Look look, bool withLabel,
                            int frames, QGraphicsItem* parent)
-    : Clip(frames, parent)
-    , m_size(size)
-    , m_look(look)
+    : Clip(frames, parent), m_size(size), m_look(look)
 {
     setName(name);
     if (withLabel) {
@@ -228,7 +226,6 @@ void CustomButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     } else if (frame == 1 && neutral) {
         painter->setPen(QPen(Theme::border, Theme::borderWidth));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius,
-                                 Theme::radius);
+        painter->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
     }
 }

@@ -57,8 +57,7 @@ public:
     void onClick(const void* key, std::function<void()> fn);
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     void frameChanged(int frame) override;

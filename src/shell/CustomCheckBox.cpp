@@ -8,8 +8,7 @@
 
 CustomCheckBox::CustomCheckBox(const QString& name, qreal width, bool withLabel,
                                QGraphicsItem* parent)
-    : Clip(2, parent)
-    , m_width(width)
+    : Clip(2, parent), m_width(width)
 {
     setName(name);
     if (withLabel) {
@@ -113,8 +112,7 @@ void CustomCheckBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         tick.moveTo(box.left() + 8, box.center().y() + 1);
         tick.lineTo(box.left() + 14, box.bottom() - 9);
         tick.lineTo(box.right() - 7, box.top() + 9);
-        painter->setPen(QPen(Theme::textOnDark, 3.5, Qt::SolidLine, Qt::RoundCap,
-                             Qt::RoundJoin));
+        painter->setPen(QPen(Theme::textOnDark, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(tick);
     } else {

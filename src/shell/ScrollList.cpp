@@ -14,9 +14,7 @@
 #include <cmath>
 
 ScrollList::ScrollList(const QRectF& bounds, Layout layout, QGraphicsItem* parent)
-    : DisplayObject(parent)
-    , m_bounds(bounds)
-    , m_layout(layout)
+    : DisplayObject(parent), m_bounds(bounds), m_layout(layout)
 {
     setPos(bounds.topLeft());
     m_viewport = new DisplayObject(this);
@@ -402,8 +400,8 @@ void ScrollList::takePicture()
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                     | QPainter::SmoothPixmapTransform);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                     QPainter::SmoothPixmapTransform);
     p.scale(ppu, ppu);
     p.translate(0, -band.top());
     auto paintNode = [&](DisplayObject* node) {
@@ -415,10 +413,9 @@ void ScrollList::takePicture()
     };
     // Items lie top to bottom: find the first that reaches into the band, stop at the first
     // that starts below it.
-    auto first = std::lower_bound(m_items.cbegin(), m_items.cend(), band.top(),
-                                  [](const ScrollListItem* item, double y) {
-                                      return item->y() + item->_h() <= y;
-                                  });
+    auto first = std::lower_bound(
+        m_items.cbegin(), m_items.cend(), band.top(),
+        [](const ScrollListItem* item, double y) { return item->y() + item->_h() <= y; });
     for (auto it = first; it != m_items.cend() && (*it)->y() < band.bottom(); ++it) {
         if ((*it)->isVisible()) {
             paintNode(*it);

@@ -104,7 +104,7 @@ private:
     bool m_rendered = false;
     bool m_bitmap = false;
     bool m_pictureStale = true;
-    bool m_following = false;  // a drag follows the pointer
+    bool m_following = false;   // a drag follows the pointer
     bool m_waitRelease = false; // between a press and its release
     double m_position = 0;
     double m_contentHeight = 0;

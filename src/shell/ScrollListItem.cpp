@@ -5,11 +5,7 @@
 
 ScrollListItem::ScrollListItem(int index, const QVariantMap& record, qreal width, qreal height,
                                int frames, QGraphicsItem* parent)
-    : Clip(frames, parent)
-    , m_id(index)
-    , m_record(record)
-    , m_w(width)
-    , m_h(height)
+    : Clip(frames, parent), m_id(index), m_record(record), m_w(width), m_h(height)
 {
     setTakesChildPresses(true);
     setHitArea(QRectF(0, 0, width, height));

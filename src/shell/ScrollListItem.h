@@ -17,8 +17,8 @@ public:
     static inline const QString RERENDER_LIST = QStringLiteral("rerenderList");
     static inline const QString ITEM_TAPPED = QStringLiteral("itemTapped");
 
-    ScrollListItem(int index, const QVariantMap& record, qreal width, qreal height,
-                   int frames = 3, QGraphicsItem* parent = nullptr);
+    ScrollListItem(int index, const QVariantMap& record, qreal width, qreal height, int frames = 3,
+                   QGraphicsItem* parent = nullptr);
     ~ScrollListItem() override;
 
     int _id() const { return m_id; }
@@ -40,8 +40,7 @@ public:
 
 protected:
     // Draws nothing by default; subclasses draw their look for currentFrame().
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int restingFrame() const { return m_selected ? 3 : 1; }
 
 private:

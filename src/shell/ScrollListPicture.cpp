@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-ScrollListPicture::ScrollListPicture(QGraphicsItem* parent)
-    : DisplayObject(parent)
+ScrollListPicture::ScrollListPicture(QGraphicsItem* parent) : DisplayObject(parent)
 {
     setName(QStringLiteral("bitmap_mc"));
 }

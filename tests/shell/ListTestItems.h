@@ -18,8 +18,7 @@ class TestRowItem : public ScrollListItem
 public:
     static constexpr qreal W = 480;
     static constexpr qreal H = 51;
-    TestRowItem(int index, const QVariantMap& record)
-        : ScrollListItem(index, record, W, H)
+    TestRowItem(int index, const QVariantMap& record) : ScrollListItem(index, record, W, H)
     {
         auto* t = new TextField(this);
         t->setFontSize(Theme::fontBody);
@@ -44,8 +43,7 @@ class TestTileItem : public ScrollListItem
 public:
     static constexpr qreal W = 210;
     static constexpr qreal H = 68;
-    TestTileItem(int index, const QVariantMap& record)
-        : ScrollListItem(index, record, W, H)
+    TestTileItem(int index, const QVariantMap& record) : ScrollListItem(index, record, W, H)
     {
         auto* title = new TextField(this);
         title->setFontSize(Theme::fontBody - 1);

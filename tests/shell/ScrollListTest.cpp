@@ -47,9 +47,8 @@ protected:
         stage.reset();
     }
 
-    ScrollList* makeList(int n, qreal height = 400, ScrollList::Layout layout =
-                                                        ScrollList::Layout::Stack,
-                         qreal width = 480)
+    ScrollList* makeList(int n, qreal height = 400,
+                         ScrollList::Layout layout = ScrollList::Layout::Stack, qreal width = 480)
     {
         delete list;
         list = new ScrollList(QRectF(kListX, kListY, width, height), layout);
@@ -127,16 +126,16 @@ TEST_F(ScrollListScene, ThresholdIsInDesignUnitsOnAScaledStage)
     makeList(30);
     EventRecorder taps(list->events(), {"rowTapped"});
     // 30 stage pixels are under 20 design units at 1.8 pixels per unit.
-    driver->press(at(100));
-    driver->move(at(130));
-    driver->release(at(130));
+    driver->press(at(55));
+    driver->move(at(85));
+    driver->release(at(85));
     EXPECT_EQ(taps.count("rowTapped"), 1);
     EXPECT_FALSE(list->bitmapMode());
     step(1000);
-    driver->press(at(100));
-    driver->move(at(136));
+    driver->press(at(55));
+    driver->move(at(91));
     EXPECT_TRUE(list->_isMoving());
-    driver->release(at(136));
+    driver->release(at(91));
     EXPECT_EQ(taps.count("rowTapped"), 1);
 }
 
@@ -249,7 +248,7 @@ TEST_F(ScrollListScene, APressCatchesAGlideAndDragsAtOnce)
     driver->press(at(200));
     step(500);
     EXPECT_DOUBLE_EQ(list->position(), caught); // stopped where it was
-    driver->move(at(195));                       // no 20-unit threshold
+    driver->move(at(195));                      // no 20-unit threshold
     EXPECT_DOUBLE_EQ(list->position(), caught - 5);
     driver->release(at(195));
     step(300);
