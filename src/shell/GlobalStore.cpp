@@ -87,3 +87,29 @@ double GlobalStore::rescaleStageHeight()
     const double h = number(RESCALE_STAGE_HEIGHT, 0);
     return h > 0 ? h : 720;
 }
+
+double GlobalStore::stageWidth()
+{
+    const double w = number(STAGE_WIDTH, 0);
+    return w > 0 ? w : rescaleStageWidth() * rescaleRatio();
+}
+
+double GlobalStore::stageHeight()
+{
+    const double h = number(STAGE_HEIGHT, 0);
+    return h > 0 ? h : rescaleStageHeight() * rescaleRatio();
+}
+
+void GlobalStore::setScale(double ratio, double width, double height)
+{
+    if (ratio <= 0) {
+        ratio = 1;
+    }
+    set(RESCALE_RATIO, ratio);
+    set(STAGE_WIDTH, width);
+    set(STAGE_HEIGHT, height);
+    set(RESCALE_STAGE_WIDTH, width / ratio);
+    set(RESCALE_STAGE_HEIGHT, height / ratio);
+    set(RESCALE_ORIGINAL_WIDTH, 960 / ratio);
+    set(RESCALE_ORIGINAL_HEIGHT, 720 / ratio);
+}

@@ -62,6 +62,11 @@ public:
     // The stage size in design units; the design size until the scale has been computed.
     static double rescaleStageWidth();
     static double rescaleStageHeight();
+    // The stage size in pixels; the scaled design size until the scale has been computed.
+    static double stageWidth();
+    static double stageHeight();
+    // Writes the scale values of a stage of `width` x `height` pixels at `ratio`.
+    static void setScale(double ratio, double width, double height);
 
 private:
     static QHash<QString, QVariant>& values();
