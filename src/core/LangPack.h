@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 using LangTable = QHash<QString, QString>;
 
@@ -21,4 +23,13 @@ public:
     static std::optional<QString> text(const QString& key);
     // The text under `key`, or the empty text when there is none (for captions).
     static QString tr(const QString& key);
+
+    // `value` with "&", "<" and ">" written as entities, so that it shows as typed in a text
+    // shown as markup and cannot add tags of its own.
+    static QString escapeMarkup(const QString& value);
+    // `text` with every "{%name%}" whose name `values` holds replaced by that value, escaped for
+    // markup: LangPack::fill(text, {{"email", typed}}). The text is read once from left to right,
+    // so a value that itself looks like a placeholder is never replaced again. Placeholders
+    // without a value stay as they are.
+    static QString fill(const QString& text, const QList<std::pair<QString, QString>>& values);
 };

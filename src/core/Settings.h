@@ -6,6 +6,10 @@
 
 // The device's settings, print templates and credentials, kept for the whole run and saved
 // at every write. Values are text; a null value is an empty entry that reads like an absent key.
+// The settings and templates are kept in the store "AppData", the credentials in "AppDataEnc"
+// (the keychain, or a private file); the activation code `code` is a credential too, whichever
+// write operation is given it, and every reader finds it there.
+// _init may run again (tests): it drops what is in memory and reads the stores afresh.
 class Settings
 {
 public:
@@ -24,6 +28,9 @@ public:
     // "of the wrong form" are handled alike.
     static QString text(const QString& key, const QString& fallback = {});
     static bool isOn(const QString& key);
+    // The one rule for a switch, also for flags read from elsewhere (database rows): only the
+    // text "1" and the integer 1 are on.
+    static bool isOnValue(const QVariant& value);
     static double number(const QString& key, double fallback = 0);
     static qint64 integer(const QString& key, qint64 fallback = 0);
     static QString secret(const QString& key);

@@ -8,6 +8,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Tests never touch the machine's keychain: credentials go to the private file store.
+    qputenv("ZELVIK_SECRET_STORE", "file");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvik-pos-tests"));
     ::testing::InitGoogleTest(&argc, argv);

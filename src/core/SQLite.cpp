@@ -1,0 +1,724 @@
+#include "core/SQLite.h"
+
+#include "core/DatabaseSchema.h"
+#include "core/NumberText.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcSql, "zelvik.sqlite")
+
+namespace {
+
+const QString kComplete = QStringLiteral("sqlComplete");
+const QString kError = QStringLiteral("sqlError");
+const QString kProgress = QStringLiteral("sqlProgress");
+const QString kTruncateComplete = QStringLiteral("sqlTruncateComplete");
+const QString kTruncateError = QStringLiteral("sqlTruncateError");
+const QString kRepairComplete = QStringLiteral("sqlRepairComplete");
+const QString kRepairError = QStringLiteral("sqlRepairError");
+
+// Connections to the same file wait this long for each other before a statement is refused.
+constexpr int kBusyTimeoutMs = 5000;
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+// A value that names no stored row: absent, null, the empty text, "new" or zero.
+bool isNoValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return true;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.isEmpty() || text == QLatin1String("new")) {
+            return true;
+        }
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok && number == 0;
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && number == 0;
+}
+
+bool isNewOrNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() ||
+           (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("new"));
+}
+
+// Every value goes in as its text form so that the column's declared type converts it as it
+// would a quoted literal; null stays NULL.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return sqlite3_bind_null(stmt, index);
+    }
+    const QByteArray text = NumberText::fromVariant(value).toUtf8();
+    return sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(),
+                             static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+int bindNamed(sqlite3_stmt* stmt, const QString& name, const QVariant& value)
+{
+    const int index = sqlite3_bind_parameter_index(stmt, (QLatin1Char(':') + name).toUtf8());
+    return index > 0 ? bindValue(stmt, index, value) : SQLITE_RANGE;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                              sqlite3_column_bytes(stmt, col)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)),
+                                   sqlite3_column_bytes(stmt, col)));
+    default:
+        return QVariant();
+    }
+}
+
+// Prepared statements of one operation, reused row after row and finalized with it.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    ~StatementCache()
+    {
+        for (sqlite3_stmt* s : std::as_const(m_statements)) {
+            sqlite3_finalize(s);
+        }
+    }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3_stmt* get(const QString& sql)
+    {
+        if (sqlite3_stmt* s = m_statements.value(sql)) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return s;
+        }
+        sqlite3_stmt* s = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s,
+                               nullptr) != SQLITE_OK) {
+            qCWarning(lcSql) << "prepare failed:" << sqlite3_errmsg(m_db);
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        m_statements.insert(sql, s);
+        return s;
+    }
+
+private:
+    sqlite3* m_db;
+    QHash<QString, sqlite3_stmt*> m_statements;
+};
+
+// The statements of one upsert: the lookup, and an insert and an update per set of columns.
+class UpsertStatements
+{
+public:
+    UpsertStatements(sqlite3* db, QString tableName, QString referenceColumn)
+        : table(std::move(tableName)), reference(std::move(referenceColumn)), m_cache(db)
+    {
+    }
+
+    sqlite3_stmt* lookup()
+    {
+        if (!m_lookup) {
+            m_lookup = m_cache.get(QStringLiteral("SELECT id FROM %1 WHERE %2 = :%3")
+                                       .arg(quoted(table), quoted(reference), reference));
+        }
+        return m_lookup;
+    }
+
+    sqlite3_stmt* insert(const QStringList& columns)
+    {
+        if (sqlite3_stmt* s = m_inserts.value(columns)) {
+            return s;
+        }
+        QStringList names, params;
+        for (const QString& c : columns) {
+            names << quoted(c);
+            params << QLatin1Char(':') + c;
+        }
+        sqlite3_stmt* s = m_cache.get(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+        if (s) {
+            m_inserts.insert(columns, s);
+        }
+        return s;
+    }
+
+    sqlite3_stmt* update(const QStringList& columns)
+    {
+        if (sqlite3_stmt* s = m_updates.value(columns)) {
+            return s;
+        }
+        QStringList sets;
+        for (const QString& c : columns) {
+            sets << quoted(c) + QStringLiteral(" = :") + c;
+        }
+        sqlite3_stmt* s = m_cache.get(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
+                .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference));
+        if (s) {
+            m_updates.insert(columns, s);
+        }
+        return s;
+    }
+
+    const QString table;
+    const QString reference;
+
+private:
+    StatementCache m_cache;
+    sqlite3_stmt* m_lookup = nullptr;
+    QHash<QStringList, sqlite3_stmt*> m_inserts;
+    QHash<QStringList, sqlite3_stmt*> m_updates;
+};
+
+} // namespace
+
+struct SQLite::Private
+{
+    sqlite3* db = nullptr;
+    // Operations posted and not yet run; an answer "within the call" must not overtake them.
+    int pending = 0;
+    EventDispatcher dispatcher;
+
+    ~Private()
+    {
+        if (db) {
+            sqlite3_close_v2(db);
+        }
+    }
+
+    void send(const QString& type, const QVariantMap& params = {})
+    {
+        dispatcher.dispatchEvent(CustomEvent(type, params));
+    }
+
+    static void schedule(const std::shared_ptr<SQLite>& self, std::function<void(Private&)> op,
+                         const QString& failType);
+    bool open();
+    bool exec(const QString& sql);
+    void commitOrRollback();
+
+    void runQuery(const QString& statement, const QVariantMap& values);
+    void runUpsert(const QString& table, const QVariantList& rows, bool truncate,
+                   const QString& reference);
+    bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
+    void runDelete(const QString& table, const QVariantList& rows);
+    void runRepair();
+};
+
+void SQLite::Private::schedule(const std::shared_ptr<SQLite>& self,
+                               std::function<void(Private&)> op, const QString& failType)
+{
+    ++self->d->pending;
+    Clock::post([self, op = std::move(op), failType]() {
+        Private& p = *self->d;
+        --p.pending;
+        if (!p.open()) {
+            p.send(failType);
+            return;
+        }
+        op(p);
+    });
+}
+
+bool SQLite::Private::open()
+{
+    if (db) {
+        return true;
+    }
+    const QByteArray path = AppPaths::filePath(QStringLiteral("data.db")).toUtf8();
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcSql) << "cannot open" << path << (handle ? sqlite3_errmsg(handle) : "");
+        sqlite3_close_v2(handle);
+        return false;
+    }
+    db = handle;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool SQLite::Private::exec(const QString& sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcSql) << "statement failed:" << sql.left(120) << (message ? message : "");
+    }
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+// Keeps what a plain upsert or delete wrote before a failing row.
+void SQLite::Private::commitOrRollback()
+{
+    if (!exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void SQLite::Private::runQuery(const QString& statement, const QVariantMap& values)
+{
+    const QByteArray utf8 = statement.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) !=
+            SQLITE_OK ||
+        !stmt) {
+        qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        send(kError);
+        return;
+    }
+    // A second statement in the text would be silently skipped; refuse it instead.
+    sqlite3_stmt* next = nullptr;
+    if (tail && *tail) {
+        const int rc = sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
+        if (rc != SQLITE_OK || next) {
+            qCWarning(lcSql) << "query holds more than one statement:" << statement.left(120);
+            sqlite3_finalize(next);
+            sqlite3_finalize(stmt);
+            send(kError);
+            return;
+        }
+    }
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* rawName = sqlite3_bind_parameter_name(stmt, i);
+        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+        const QString key = name.mid(1);
+        if (name.isEmpty() || (!values.contains(key) && !values.contains(name))) {
+            qCWarning(lcSql) << "no value for parameter" << i << name;
+            sqlite3_finalize(stmt);
+            send(kError);
+            return;
+        }
+        bindValue(stmt, i, values.contains(key) ? values.value(key) : values.value(name));
+    }
+    QVariantList data;
+    const int columns = sqlite3_column_count(stmt);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantMap row;
+        for (int c = 0; c < columns; ++c) {
+            row.insert(QString::fromUtf8(sqlite3_column_name(stmt, c)), columnValue(stmt, c));
+        }
+        data.append(row);
+    }
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        send(kError);
+        return;
+    }
+    sqlite3_finalize(stmt);
+    send(kComplete, {{QStringLiteral("data"), data}});
+}
+
+bool SQLite::Private::writeRow(UpsertStatements& statements, const QVariantMap& row,
+                               qint64* writtenId)
+{
+    const QString& table = statements.table;
+    const QString& reference = statements.reference;
+    const QLatin1String idKey("id");
+    const auto refIt = row.constFind(reference);
+    const bool hasRef = refIt != row.constEnd();
+    const QVariant refValue = hasRef ? refIt.value() : QVariant();
+
+    QList<qint64> matched;
+    // A row that names no stored reference value is new: no lookup, so it can never catch a
+    // row keyed by 0 or by the empty text.
+    if (hasRef && !isNoValue(refValue)) {
+        sqlite3_stmt* lookup = statements.lookup();
+        if (!lookup || bindValue(lookup, 1, refValue) != SQLITE_OK) {
+            return false;
+        }
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
+            matched << sqlite3_column_int64(lookup, 0);
+        }
+        sqlite3_reset(lookup);
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcSql) << "lookup failed:" << sqlite3_errmsg(db);
+            return false;
+        }
+    }
+
+    // The id is written only when it names a stored row: the database numbers the others, so
+    // no row with id 0 is ever created.
+    QStringList columns;
+    QVariantList values;
+    columns.reserve(row.size());
+    values.reserve(row.size());
+    const bool inserting = matched.isEmpty();
+    if (inserting && hasRef && !isNewOrNull(refValue) &&
+        !(reference == idKey && isNoValue(refValue))) {
+        columns << reference;
+        values << refValue;
+    }
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (it.key() == reference || (it.key() == idKey && isNoValue(it.value()))) {
+            continue;
+        }
+        columns << it.key();
+        values << it.value();
+    }
+    if (columns.isEmpty()) {
+        qCWarning(lcSql) << "nothing to write into" << table;
+        return false;
+    }
+    sqlite3_stmt* stmt = inserting ? statements.insert(columns) : statements.update(columns);
+    if (!stmt) {
+        return false;
+    }
+    // Parameters are numbered in the order the columns name them.
+    for (int i = 0; i < columns.size(); ++i) {
+        if (bindValue(stmt, i + 1, values[i]) != SQLITE_OK) {
+            return false;
+        }
+    }
+    if (!inserting &&
+        bindValue(stmt, static_cast<int>(columns.size()) + 1, refValue) != SQLITE_OK) {
+        return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcSql) << (inserting ? "insert" : "update") << "failed:" << table
+                         << sqlite3_errmsg(db);
+        return false;
+    }
+    *writtenId = inserting ? sqlite3_last_insert_rowid(db)
+                           : *std::max_element(matched.cbegin(), matched.cend());
+    return true;
+}
+
+void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, bool truncate,
+                                const QString& reference)
+{
+    auto fail = [&](bool inTruncate) {
+        if (inTruncate) {
+            send(kTruncateError);
+        }
+        send(kError);
+    };
+
+    // Names go into the statement text, so they must be the schema's own.
+    const TableSpec* entry = DatabaseSchema::find(table);
+    if (!entry || !DatabaseSchema::hasColumn(table, reference)) {
+        qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
+        fail(truncate);
+        return;
+    }
+    QList<QVariantMap> maps;
+    maps.reserve(rows.size());
+    for (const QVariant& r : rows) {
+        if (r.typeId() != QMetaType::QVariantMap) {
+            qCWarning(lcSql) << "upsert refused: a row is not a record";
+            fail(false);
+            return;
+        }
+        const QVariantMap map = r.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (!DatabaseSchema::hasColumn(table, it.key())) {
+                qCWarning(lcSql) << "upsert refused: no column" << it.key() << "in" << table;
+                fail(false);
+                return;
+            }
+        }
+        maps << map;
+    }
+
+    if (truncate) {
+        // Drop, re-creation and refill are one transaction: a failure leaves the table as it was.
+        if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            fail(true);
+            return;
+        }
+        bool ok =
+            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(entry->query);
+        for (const QString& indexStatement : entry->indexes) {
+            ok = ok && exec(indexStatement);
+        }
+        if (!ok) {
+            exec(QStringLiteral("ROLLBACK"));
+            fail(true);
+            return;
+        }
+        send(kTruncateComplete);
+    } else if (maps.isEmpty()) {
+        send(kComplete);
+        return;
+    } else if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        send(kError);
+        return;
+    }
+
+    UpsertStatements statements(db, table, reference);
+    qint64 lastWritten = 0;
+    const int total = static_cast<int>(maps.size());
+    for (int i = 0; i < total; ++i) {
+        if (dispatcher.hasEventListener(kProgress)) {
+            send(kProgress, {{QStringLiteral("current"), i + 1}, {QStringLiteral("total"), total}});
+        }
+        if (!writeRow(statements, maps[i], &lastWritten)) {
+            if (truncate) {
+                exec(QStringLiteral("ROLLBACK"));
+            } else {
+                commitOrRollback();
+            }
+            send(kError);
+            return;
+        }
+    }
+    if (!exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+        send(kError);
+        return;
+    }
+    if (maps.isEmpty()) {
+        send(kComplete);
+        return;
+    }
+    const QVariant lastId = maps.last().value(QStringLiteral("id"));
+    const qint64 id = isNoValue(lastId) ? lastWritten : lastId.toLongLong();
+    send(kComplete, {{QStringLiteral("last_id"), id}});
+}
+
+void SQLite::Private::runDelete(const QString& table, const QVariantList& rows)
+{
+    if (!DatabaseSchema::find(table)) {
+        qCWarning(lcSql) << "delete refused: unknown table" << table;
+        send(kError);
+        return;
+    }
+    QList<QVariantMap> maps;
+    for (const QVariant& r : rows) {
+        const QVariantMap map = r.toMap();
+        // A row without fields would delete the whole table.
+        if (r.typeId() != QMetaType::QVariantMap || map.isEmpty()) {
+            qCWarning(lcSql) << "delete refused: a row without fields";
+            send(kError);
+            return;
+        }
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (!DatabaseSchema::hasColumn(table, it.key())) {
+                qCWarning(lcSql) << "delete refused: no column" << it.key() << "in" << table;
+                send(kError);
+                return;
+            }
+        }
+        maps << map;
+    }
+    if (maps.isEmpty()) {
+        send(kComplete);
+        return;
+    }
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        send(kError);
+        return;
+    }
+    StatementCache cache(db);
+    for (const QVariantMap& map : std::as_const(maps)) {
+        QStringList conditions;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            conditions << quoted(it.key()) + QStringLiteral(" IS :") + it.key();
+        }
+        sqlite3_stmt* stmt =
+            cache.get(QStringLiteral("DELETE FROM %1 WHERE %2")
+                          .arg(quoted(table), conditions.join(QStringLiteral(" AND "))));
+        bool ok = stmt != nullptr;
+        for (auto it = map.constBegin(); ok && it != map.constEnd(); ++it) {
+            ok = bindNamed(stmt, it.key(), it.value()) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+        if (stmt) {
+            sqlite3_reset(stmt);
+        }
+        if (!ok) {
+            qCWarning(lcSql) << "delete failed:" << table << sqlite3_errmsg(db);
+            commitOrRollback();
+            send(kError);
+            return;
+        }
+    }
+    if (!exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+        send(kError);
+        return;
+    }
+    send(kComplete);
+}
+
+void SQLite::Private::runRepair()
+{
+    // Every table of the file with its columns, as the file writes them.
+    QHash<QString, QStringList> existing;
+    {
+        StatementCache cache(db);
+        sqlite3_stmt* read =
+            cache.get(QStringLiteral("SELECT m.name, p.name FROM main.sqlite_master AS m "
+                                     "JOIN pragma_table_info(m.name) AS p "
+                                     "WHERE m.type = 'table' ORDER BY m.rowid, p.cid"));
+        if (!read) {
+            send(kRepairError);
+            return;
+        }
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+            existing[columnValue(read, 0).toString()] << columnValue(read, 1).toString();
+        }
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcSql) << "cannot read the schema:" << sqlite3_errmsg(db);
+            send(kRepairError);
+            return;
+        }
+    }
+    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        const auto found = existing.constFind(entry.table);
+        if (found == existing.constEnd()) {
+            if (!exec(entry.query)) {
+                send(kRepairError);
+                return;
+            }
+            continue;
+        }
+        for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
+            if (found->contains(DatabaseSchema::columnName(definition))) {
+                continue;
+            }
+            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table + QStringLiteral(" ADD COLUMN ") +
+                      definition + QLatin1Char(';'))) {
+                send(kRepairError);
+                return;
+            }
+        }
+    }
+    send(kRepairComplete);
+}
+
+SQLite::SQLite() : d(std::make_unique<Private>()) {}
+
+SQLite::~SQLite() = default;
+
+std::shared_ptr<SQLite> SQLite::create()
+{
+    return std::shared_ptr<SQLite>(new SQLite());
+}
+
+void SQLite::addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn)
+{
+    d->dispatcher.addEventListener(type, key, std::move(fn));
+}
+
+void SQLite::removeEventListener(const QString& type, const void* key)
+{
+    d->dispatcher.removeEventListener(type, key);
+}
+
+void SQLite::removeAllListeners(const void* key)
+{
+    d->dispatcher.removeAllListeners(key);
+}
+
+bool SQLite::dispatchEvent(CustomEvent event)
+{
+    return d->dispatcher.dispatchEvent(std::move(event));
+}
+
+bool SQLite::hasEventListener(const QString& type) const
+{
+    return d->dispatcher.hasEventListener(type);
+}
+
+EventDispatcher& SQLite::dispatcher()
+{
+    return d->dispatcher;
+}
+
+void SQLite::_sqlQuery(const QString& statement, const QVariantMap& values)
+{
+    Private::schedule(
+        shared_from_this(), [statement, values](Private& p) { p.runQuery(statement, values); },
+        kError);
+}
+
+void SQLite::_sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode,
+                            const QString& referenceField)
+{
+    const bool truncate = mode == QLatin1String("truncate");
+    const QString reference = referenceField.isEmpty() ? QStringLiteral("id") : referenceField;
+    if (!truncate && rows.isEmpty() && d->db && d->pending == 0) {
+        d->runUpsert(table, rows, false, reference);
+        return;
+    }
+    Private::schedule(
+        shared_from_this(),
+        [table, rows, truncate, reference](Private& p) {
+            p.runUpsert(table, rows, truncate, reference);
+        },
+        kError);
+}
+
+void SQLite::_sqlDelete(const QString& table, const QVariantList& rows)
+{
+    if (rows.isEmpty() && d->db && d->pending == 0) {
+        d->runDelete(table, rows);
+        return;
+    }
+    Private::schedule(
+        shared_from_this(), [table, rows](Private& p) { p.runDelete(table, rows); }, kError);
+}
+
+void SQLite::_repairTables()
+{
+    Private::schedule(
+        shared_from_this(), [](Private& p) { p.runRepair(); }, kRepairError);
+}
+
+QVariant SQLite::_escapeQuotes(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString) {
+        return value;
+    }
+    QString text = value.toString();
+    text.remove(QLatin1Char('\'')).remove(QLatin1Char('\\'));
+    return text;
+}

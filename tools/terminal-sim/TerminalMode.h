@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// How the simulated terminal answers, chosen at start or through the mode file.
+struct TerminalMode
+{
+    enum class Kind {
+        Approve,    // sales and voids approved, tests and prints answered
+        Decline,    // sales and voids end in a final message that is not approved
+        Error,      // sales and voids end in an error message "22"
+        NoAnswer,   // requests get no reply at all
+        AckOnly,    // requests are acknowledged, then nothing follows
+        Nak,        // requests are answered with NAK
+        BadCheck,   // every message goes out with a wrong check byte
+        Drop,       // the link is closed after the acknowledgement
+        Reset,      // the link is reset (RST) after the acknowledgement
+        PrintError, // print requests end in an error message "22"
+    };
+    Kind kind = Kind::Approve;
+    // NoAnswer and Nak: how many requests of a connection are treated so (-1: all).
+    int count = -1;
+
+    static std::optional<TerminalMode> parse(const QString& text);
+    QString text() const;
+    bool operator==(const TerminalMode& other) const = default;
+};
