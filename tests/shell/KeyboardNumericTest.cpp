@@ -119,7 +119,7 @@ TEST_F(Keypad, ATapBesideThePanelOnlyClosesIt)
     under->setPos(20, 600);
     EventRecorder clicks(under->events(), {DisplayObject::CLICK});
     keypad->_show(field);
-    step(16);
+    step(20); // the first frame of the fade-in
     driver->click(QPointF(60, 620));
     EXPECT_FALSE(keypad->isOpen());
     EXPECT_EQ(clicks.count(DisplayObject::CLICK), 0);
@@ -159,7 +159,7 @@ TEST_F(Keypad, QuickAmountsFollowTheCurrencyAndOnlyWhenAsked)
     Settings::_writeLocalSettings("currency", "985");
     EventRecorder amounts(keypad->events(), {KeyboardNumeric::KEY_PRESS_AMOUNT});
     keypad->_show(field, true);
-    step(16);
+    step(20); // the first frame of the fade-in
     tap(QStringLiteral("amt_button_4"));
     ASSERT_EQ(amounts.events().size(), 1);
     EXPECT_EQ(amounts.events()[0].params().value("key"), "100");
