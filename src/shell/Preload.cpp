@@ -19,7 +19,7 @@ namespace {
 
 constexpr qreal kButtonW = 140;
 constexpr qreal kTextW = 720;
-constexpr QSizeF kCard(620, 380);
+constexpr QSizeF kCard(620, 420);
 // The product's download page and store package id (left open by the design; to be set
 // when the product's addresses are fixed).
 const QString kDownloadPage = QStringLiteral("https://zelvik-pos.example/download");
@@ -52,7 +52,7 @@ Preload::Preload(EventDispatcher* syncEvents, QGraphicsItem* parent)
     m_bg->setName(QStringLiteral("bg_mc"));
     m_card = new RectShape(kCard.width(), kCard.height(), Theme::panel, Theme::radius, this);
     m_card->setStroke(Theme::border);
-    m_card->setPos(-kCard.width() / 2, -kCard.height() / 2);
+    m_card->setPos(-kCard.width() / 2, -190);
     m_card->setMouseEnabled(false);
 
     m_spinner = new CustomClip(12, this);

@@ -73,6 +73,11 @@ protected:
             p->setBrush(tint);
             p->drawRoundedRect(QRectF(r.left(), r.top(), 6, r.height()), 3, 3);
         }
+        if (currentFrame() == 3) { // selected
+            p->setPen(QPen(Theme::accent, Theme::focusWidth));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(r.adjusted(1, 1, -1, -1), Theme::radius, Theme::radius);
+        }
     }
 
 private:

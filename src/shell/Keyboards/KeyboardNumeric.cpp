@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr qreal kKeyW = 76;
+constexpr qreal kKeyW = 80; // digit keys
+constexpr qreal kFnW = 112; // the column of Delete, Clear and the sign
 constexpr qreal kKeyH = 60;
 constexpr qreal kGap = 8;
 constexpr qreal kPad = 12;
@@ -33,7 +34,7 @@ KeyboardNumeric::KeyboardNumeric(QGraphicsItem* parent) : DisplayObject(parent)
     m_bg->setName(QStringLiteral("bg_mc"));
     m_panel = new DisplayObject(this);
     m_panel->setName(QStringLiteral("keyboard_mc"));
-    m_panelSize = QSizeF(2 * kPad + kColumns * kKeyW + (kColumns - 1) * kGap,
+    m_panelSize = QSizeF(2 * kPad + (kColumns - 1) * kKeyW + kFnW + (kColumns - 1) * kGap,
                          2 * kPad + kRows * kKeyH + (kRows - 1) * kGap);
     m_panelBg = new RectShape(m_panelSize.width(), m_panelSize.height(), Theme::panel,
                               Theme::radius, m_panel);
@@ -92,7 +93,8 @@ void KeyboardNumeric::buildKeys()
     };
     const qreal left = -m_panelSize.width() / 2 + kPad;
     for (const Key& k : keys) {
-        const qreal w = k.span * kKeyW + (k.span - 1) * kGap;
+        const qreal w = k.col + k.span == kColumns ? (k.span - 1) * (kKeyW + kGap) + kFnW
+                                                   : k.span * kKeyW + (k.span - 1) * kGap;
         auto* b = new CustomButton(QString::fromLatin1(k.name), QSizeF(w, kKeyH), k.look, true, 4,
                                    m_panel);
         b->setPos(left + k.col * (kKeyW + kGap), kPad + k.row * (kKeyH + kGap));
@@ -113,7 +115,7 @@ void KeyboardNumeric::buildKeys()
         auto* b = new CustomButton(QStringLiteral("amt_button_%1").arg(i), QSizeF(amtW, kKeyH),
                                    CustomButton::Look::Accent, true, 4, m_amounts);
         b->setPos(left + (i - 1) * (amtW + kGap), kPad);
-        b->setLabelFontSize(Theme::fontBody);
+        b->setLabelFontSize(Theme::fontBody - 2);
         m_keys.insert(b->name(), b);
     }
 }
