@@ -59,6 +59,7 @@ void ScrollList::wireItem(ScrollListItem* item)
             takePicture();
         }
     });
+    item->setVisible(false);
     m_content->addChild(item);
     m_pictureStale = true;
 }
@@ -68,6 +69,7 @@ void ScrollList::_populateList(const QVariantList& records, bool selectFirst)
     qDeleteAll(m_items);
     m_items.clear();
     m_itemsIndex = 0;
+    m_shownFirst = m_shownLast = 0;
     for (const QVariant& r : records) {
         ScrollListItem* item = makeItem(m_itemsIndex, r.toMap());
         if (!item) {
@@ -161,6 +163,7 @@ ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bo
     m_items.append(item);
     ++m_itemsIndex;
     updateContentHeight();
+    showViewportWindow();
     if (focus && m_contentHeight > m_bounds.height()) {
         stopGlide();
         setPosition(-(item->y() - m_bounds.height() + item->_h()));
@@ -179,6 +182,7 @@ void ScrollList::_deleteItem(int id)
         return;
     }
     ScrollListItem* item = *it;
+    resetWindow(); // indices shift
     m_items.erase(it);
     delete item;
     const Layout kept = m_layout;
@@ -238,6 +242,7 @@ void ScrollList::layOut()
     }
     updateContentHeight();
     m_pictureStale = true;
+    resetWindow();
 }
 
 void ScrollList::updateContentHeight()
@@ -340,6 +345,7 @@ void ScrollList::setPosition(double y)
             m_content->setY(y);
             ++m_stats.contentMoves;
         }
+        showViewportWindow();
         return;
     }
     const double top = -y;
@@ -376,6 +382,7 @@ void ScrollList::setBitmapMode(bool on)
     }
     m_content->setOpacity(1);
     m_picture->setVisible(false);
+    showViewportWindow();
 }
 
 void ScrollList::takePicture()
@@ -404,6 +411,8 @@ void ScrollList::takePicture()
                      QPainter::SmoothPixmapTransform);
     p.scale(ppu, ppu);
     p.translate(0, -band.top());
+    // The band's items must be shown to be drawn; the content is transparent meanwhile.
+    showWindow(band.top(), band.bottom());
     auto paintNode = [&](DisplayObject* node) {
         p.save();
         p.translate(node->pos());
@@ -434,5 +443,58 @@ void ScrollList::redrawNow()
 {
     if (Stage* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
         stage->redrawNow();
+    }
+}
+
+std::pair<int, int> ScrollList::itemRange(double top, double bottom) const
+{
+    // Items lie top to bottom: the first that reaches into the range, up to the first that
+    // starts below it.
+    const auto first = std::lower_bound(
+        m_items.cbegin(), m_items.cend(), top,
+        [](const ScrollListItem* item, double y) { return item->y() + item->_h() <= y; });
+    auto last = first;
+    while (last != m_items.cend() && (*last)->y() < bottom) {
+        ++last;
+    }
+    return {int(first - m_items.cbegin()), int(last - m_items.cbegin())};
+}
+
+void ScrollList::showWindow(double top, double bottom)
+{
+    const auto [first, last] = itemRange(top, bottom);
+    for (int i = m_shownFirst; i < m_shownLast && i < m_items.size(); ++i) {
+        if (i < first || i >= last) {
+            m_items[i]->setVisible(false);
+        }
+    }
+    for (int i = first; i < last; ++i) {
+        if (i < m_shownFirst || i >= m_shownLast) {
+            m_items[i]->setVisible(true);
+        }
+    }
+    m_shownFirst = first;
+    m_shownLast = last;
+}
+
+void ScrollList::showViewportWindow()
+{
+    if (m_bitmap) {
+        return;
+    }
+    showWindow(-m_position, -m_position + m_bounds.height());
+}
+
+void ScrollList::resetWindow()
+{
+    for (int i = m_shownFirst; i < m_shownLast && i < m_items.size(); ++i) {
+        m_items[i]->setVisible(false);
+    }
+    m_shownFirst = m_shownLast = 0;
+    if (m_bitmap) {
+        const QRectF band = m_picture->contentRect();
+        showWindow(band.top(), band.bottom());
+    } else {
+        showViewportWindow();
     }
 }

@@ -91,6 +91,12 @@ private:
     double nodeHeight(const DisplayObject* node) const;
     double localY(const QPointF& scenePos) const;
     void updateContentHeight();
+    // Shows the items that reach into [top, bottom) of the content and hides the rest, so
+    // the scene walks and draws only those, however long the list.
+    void showWindow(double top, double bottom);
+    void showViewportWindow();
+    void resetWindow();
+    std::pair<int, int> itemRange(double top, double bottom) const;
 
     QRectF m_bounds;
     Layout m_layout;
@@ -101,6 +107,8 @@ private:
     QList<ScrollListItem*> m_items;
     QPointer<DisplayObject> m_panel;
     int m_itemsIndex = 0;
+    int m_shownFirst = 0; // items [m_shownFirst, m_shownLast) are visible
+    int m_shownLast = 0;
     bool m_rendered = false;
     bool m_bitmap = false;
     bool m_pictureStale = true;

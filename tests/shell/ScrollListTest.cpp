@@ -360,8 +360,22 @@ TEST_F(ScrollListScene, DragFramesAndGlideStepsCostTheSameForAThousandRowsAsForT
     // The picture holds the band around the viewport, not the whole list.
     EXPECT_EQ(small.itemsInPictures, 10);
     EXPECT_LE(large.itemsInPictures, 3 * 400 / 51 + 2);
-    // After the glide the live rows are back, and in place.
+    // After the glide the live rows are back, and in place; only those in the viewport are
+    // shown, so the scene walks and draws no more of a long list than of a short one.
     EXPECT_FALSE(list->bitmapMode());
     EXPECT_DOUBLE_EQ(list->_content()->y(), list->position());
     EXPECT_DOUBLE_EQ(list->_content()->opacity(), 1);
+    int shown = 0;
+    for (const ScrollListItem* item : list->_items()) {
+        if (item->isVisible()) {
+            ++shown;
+            EXPECT_LT(item->y() + list->position(), 400);
+            EXPECT_GT(item->y() + item->_h() + list->position(), 0);
+        }
+    }
+    EXPECT_GE(shown, 400 / 51);
+    EXPECT_LE(shown, 400 / 51 + 2);
+    PaintCounter::paints = 0;
+    SceneRenderer::renderStage(*stage);
+    EXPECT_EQ(PaintCounter::paints, shown);
 }
