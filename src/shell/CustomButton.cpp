@@ -1,7 +1,9 @@
 #include "shell/CustomButton.h"
 
+#include "platform/Stage.h"
 #include "platform/TextField.h"
 #include "platform/Theme.h"
+#include "shell/GlobalStore.h"
 
 #include <QPainter>
 
@@ -31,6 +33,9 @@ CustomButton::CustomButton(const QString& name, const QSizeF& size, Look look, b
 CustomButton::~CustomButton()
 {
     removeAllListeners(this);
+    if (m_stage) {
+        m_stage->removeAllListeners(this);
+    }
 }
 
 void CustomButton::setLook(Look look)
@@ -78,11 +83,21 @@ void CustomButton::_touchEnable()
     addEventListener(MOUSE_DOWN, this, [this](const CustomEvent&) {
         showLook(m_selected ? _selectedOverFrame : _overFrame);
     });
-    // The pointer stays with the button after its press, so its release (over the button or
-    // anywhere else on the stage) always arrives here.
-    addEventListener(MOUSE_UP, this, [this](const CustomEvent&) {
-        showLook(m_selected ? _selectedFrame : _outFrame);
-    });
+    // The pointer stays with the button after its press, so its release arrives here wherever
+    // it happens; the stage's release also comes when the button lost the pointer meanwhile.
+    addEventListener(MOUSE_UP, this, [this](const CustomEvent&) { restoreLook(); });
+    m_stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE);
+    if (m_stage) {
+        m_stage->addEventListener(MOUSE_UP, this, [this](const CustomEvent&) { restoreLook(); });
+    }
+}
+
+void CustomButton::restoreLook()
+{
+    const int frame = m_selected ? _selectedFrame : _outFrame;
+    if (currentFrame() != frame) {
+        showLook(frame);
+    }
 }
 
 void CustomButton::_touchDisable()
@@ -94,6 +109,10 @@ void CustomButton::_touchDisable()
     m_listening = false;
     removeEventListener(MOUSE_DOWN, this);
     removeEventListener(MOUSE_UP, this);
+    if (m_stage) {
+        m_stage->removeAllListeners(this);
+        m_stage = nullptr;
+    }
 }
 
 void CustomButton::_select()

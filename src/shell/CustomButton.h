@@ -3,10 +3,12 @@
 #include "platform/Clip.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QSizeF>
 
 #include <functional>
 
+class Stage;
 class TextField;
 
 // A button whose look follows its state by frame: 1 resting, 2 pressed (and selected), 3
@@ -64,6 +66,7 @@ protected:
 
 private:
     void showLook(int frame);
+    void restoreLook();
     void writeLabel();
     QColor fillFor(int frame) const;
     QColor textFor(int frame) const;
@@ -75,4 +78,5 @@ private:
     bool m_disabled = false;
     bool m_selected = false;
     bool m_listening = false;
+    QPointer<Stage> m_stage; // where the button hears releases
 };

@@ -64,6 +64,16 @@ TEST_F(Controls, AReleaseElsewhereRestoresTheLookWithoutAClick)
     EXPECT_EQ(clicks.count(DisplayObject::CLICK), 0);
     b->_unselect();
     EXPECT_EQ(b->currentFrame(), b->_outFrame);
+
+    // A button that loses the pointer while pressed (hidden by its owner) still comes back
+    // to rest on the release.
+    driver->press(QPointF(180, 128));
+    EXPECT_EQ(b->currentFrame(), b->_overFrame);
+    b->setVisible(false);
+    driver->release(QPointF(180, 128));
+    b->setVisible(true);
+    EXPECT_EQ(b->currentFrame(), b->_outFrame);
+    EXPECT_EQ(clicks.count(DisplayObject::CLICK), 0);
 }
 
 TEST_F(Controls, ADisabledButtonStillDeliversItsClickAndOwnersCanDropIt)

@@ -1,5 +1,6 @@
 #include "ShellScene.h"
 
+#include "core/LangPack.h"
 #include "platform/TextField.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomClip.h"
@@ -200,6 +201,17 @@ TEST_F(Overlays, MsgDialogOpensClosesAndReopensOnTheClock)
     EXPECT_FALSE(d->closeButton()->isVisible());
     EXPECT_TRUE(d->retryButton()->isVisible());
     EXPECT_TRUE(d->ignoreButton()->x() > d->retryButton()->x());
+
+    // The captions are the language pack's.
+    LangPack::_loadLangPack("en");
+    d->_show(QStringLiteral("Printer"), QStringLiteral("Retry?"), MsgDialog::LAYOUT_RETRY_IGNORE);
+    LangPack::_loadLangPack("");
+    EXPECT_FALSE(d->retryButton()->label().isEmpty());
+    EXPECT_EQ(d->retryButton()->label(),
+              LangPack::_getLangPack("en").value("print_dialog_button_retry"));
+    EXPECT_EQ(d->ignoreButton()->label(),
+              LangPack::_getLangPack("en").value("print_dialog_button_ignore"));
+    EXPECT_EQ(events.count(ModalDialog::DIALOG_OPENED), 1);
 
     driver->click(SceneDriver::centreOf(d->retryButton()));
     EXPECT_EQ(events.count(MsgDialog::DIALOG_RETRY), 1);
