@@ -153,7 +153,6 @@ void ScrollList::_regenerateList(const QRectF& bounds)
 
 ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bool focus)
 {
-    Q_UNUSED(animate);
     ScrollListItem* item = makeItem(m_itemsIndex, record);
     if (!item) {
         return nullptr;
@@ -164,6 +163,9 @@ ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bo
     ++m_itemsIndex;
     updateContentHeight();
     showViewportWindow();
+    if (animate) {
+        item->_highlight();
+    }
     if (focus && m_contentHeight > m_bounds.height()) {
         stopGlide();
         setPosition(-(item->y() - m_bounds.height() + item->_h()));
@@ -192,6 +194,16 @@ void ScrollList::_deleteItem(int id)
     m_motion.resetSamples(m_position, Clock::monotonicMs());
     m_motion.setOverlap(m_contentHeight, m_bounds.height());
     startGlide(0);
+}
+
+QList<QVariantMap*> ScrollList::_getList() const
+{
+    QList<QVariantMap*> out;
+    out.reserve(m_items.size());
+    for (ScrollListItem* item : m_items) {
+        out << &item->_itemData();
+    }
+    return out;
 }
 
 void ScrollList::_select(int index)

@@ -53,6 +53,8 @@ public:
     void _unselectAll();
 
     const QList<ScrollListItem*>& _items() const { return m_items; }
+    // The items' own records in display order: a change made through one reaches its item.
+    QList<QVariantMap*> _getList() const;
     DisplayObject* _content() const { return m_content; }
     const QRectF& _bounds() const { return m_bounds; }
     bool _isMoving() const { return m_motion.isMoving(); }

@@ -32,6 +32,9 @@ public:
     void _select();
     void _unselect();
 
+    // The item's own highlight when it is added with animate; none by default.
+    virtual void _highlight() {}
+
     // The tap event's name and params; items of each list override them.
     virtual QString tapEventType() const { return ITEM_TAPPED; }
     virtual QVariantMap tapEventParams() const;

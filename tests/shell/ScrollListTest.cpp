@@ -1,5 +1,6 @@
 #include "ListTestItems.h"
 
+#include "platform/RectShape.h"
 #include "platform/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScrollList.h"
@@ -378,4 +379,50 @@ TEST_F(ScrollListScene, DragFramesAndGlideStepsCostTheSameForAThousandRowsAsForT
     PaintCounter::paints = 0;
     SceneRenderer::renderStage(*stage);
     EXPECT_EQ(PaintCounter::paints, shown);
+}
+
+TEST_F(ScrollListScene, ASingleListScrollsItsOnePanelAndPassesItsActionsOn)
+{
+    delete list;
+    list = new ScrollList(QRectF(kListX, kListY, 480, 400), ScrollList::Layout::Single);
+    stage->layer(Stage::Layer::Screens)->addChild(list);
+    auto* panel = new RectShape(480, 1000, Theme::panel, 0);
+    list->_loadItem(panel);
+    list->_render();
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 1000);
+    EventRecorder actions(list->events(), {"action"});
+    panel->dispatchEvent("action", {{"type", "print"}});
+    ASSERT_EQ(actions.events().size(), 1);
+    EXPECT_EQ(actions.events()[0].params().value("type"), "print");
+
+    // The panel decides when a press becomes a drag, as items do.
+    driver->press(at(300));
+    panel->dispatchEvent(ScrollListItem::MOVE_UP_DOWN, {{"id", 0}});
+    step(16);
+    driver->move(at(100));
+    EXPECT_DOUBLE_EQ(list->position(), -200);
+    EXPECT_TRUE(list->bitmapMode());
+    driver->move(at(-500)); // 800 up: 200 past the bottom, half of it shows
+    EXPECT_DOUBLE_EQ(list->position(), -700);
+    driver->release(at(-500));
+    step(11000);
+    EXPECT_DOUBLE_EQ(list->position(), -600);
+    EXPECT_DOUBLE_EQ(panel->y() + list->_content()->y(), -600);
+}
+
+TEST_F(ScrollListScene, AddingWithFocusShowsTheNewItemOnlyWhenTheItemsOverflow)
+{
+    makeList(6);                                                  // 306 of 400
+    list->_addItem(QVariantMap{{"title", "Row 6"}}, false, true); // 357: still fits
+    EXPECT_DOUBLE_EQ(list->position(), 0);
+    ScrollListItem* last = list->_addItem(QVariantMap{{"title", "Row 7"}}, false, true);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->_id(), 7);
+    EXPECT_DOUBLE_EQ(last->y(), 7 * 51);
+    EXPECT_DOUBLE_EQ(list->position(), -(7 * 51 - 400 + 51));
+    EXPECT_TRUE(last->isVisible());
+
+    // The records handed out are the items' own.
+    (*list->_getList().at(7))["title"] = "changed";
+    EXPECT_EQ(last->_itemData().value("title"), "changed");
 }
