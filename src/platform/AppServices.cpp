@@ -3,6 +3,11 @@
 #include "platform/Stage.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 #include <QDesktopServices>
 #include <QGraphicsView>
 #include <QGuiApplication>
@@ -27,6 +32,25 @@ public:
 };
 
 } // namespace
+
+void AppServices::keepAwake(const QString& reason)
+{
+#if defined(Q_OS_LINUX)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.ScreenSaver"),
+        QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+    call << QCoreApplication::applicationName() << reason;
+    // Not waited for: the inhibition belongs to this connection and ends with the process.
+    bus.send(call);
+#else
+    Q_UNUSED(reason);
+#endif
+}
 
 bool AppServices::openUrl(const QUrl& url)
 {
@@ -60,9 +84,8 @@ void AppServices::applyLifecyclePolicy(Stage* stage, bool mobile)
     if (app) {
         QObject::connect(app, &QGuiApplication::applicationStateChanged, stage,
                          [stage](Qt::ApplicationState state) {
-                             stage->setFrameRate(state == Qt::ApplicationActive
-                                                     ? Stage::defaultFrameRate
-                                                     : 0);
+                             stage->setFrameRate(
+                                 state == Qt::ApplicationActive ? Stage::defaultFrameRate : 0);
                          });
     }
     stage->view()->installEventFilter(new CloseRefusal(stage));

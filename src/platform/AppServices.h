@@ -10,6 +10,10 @@ class Stage;
 class AppServices
 {
 public:
+    // Asks the system not to blank the screen or sleep while the register runs. On Linux
+    // desktops this is the session's screen-saver inhibition (it lasts while the application
+    // runs); where no session bus answers, nothing happens.
+    static void keepAwake(const QString& reason);
     // Opens a link in the system browser (or the store, for a store link); false if none
     // could take it.
     static bool openUrl(const QUrl& url);

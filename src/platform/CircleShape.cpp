@@ -28,8 +28,7 @@ void CircleShape::setStroke(const QColor& color, qreal width)
 
 QRectF CircleShape::boundingRect() const
 {
-    return QRectF(-m_radius, -m_radius, 2 * m_radius, 2 * m_radius)
-           | DisplayObject::boundingRect();
+    return QRectF(-m_radius, -m_radius, 2 * m_radius, 2 * m_radius) | DisplayObject::boundingRect();
 }
 
 QPainterPath CircleShape::shape() const

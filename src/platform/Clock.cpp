@@ -56,6 +56,7 @@ RealClockBackend& realBackend()
 }
 
 ClockBackend* g_backend = nullptr;
+quint64 g_backendGeneration = 0;
 
 struct IntervalState
 {
@@ -79,9 +80,15 @@ ClockBackend* Clock::backend()
     return g_backend ? g_backend : &realBackend();
 }
 
+quint64 Clock::backendGeneration()
+{
+    return g_backendGeneration;
+}
+
 void Clock::setBackend(ClockBackend* backend)
 {
     g_backend = backend;
+    ++g_backendGeneration;
     intervals().clear();
 }
 

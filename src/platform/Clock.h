@@ -41,4 +41,6 @@ public:
     // Replaces the backend (nullptr restores the real one). The caller keeps ownership.
     static void setBackend(ClockBackend* backend);
     static ClockBackend* backend();
+    // Changes with every setBackend(): timers of an earlier backend are gone.
+    static quint64 backendGeneration();
 };

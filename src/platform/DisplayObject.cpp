@@ -26,24 +26,24 @@ DisplayObject* displayOwner(QGraphicsItem* item)
     return nullptr;
 }
 
+// Qt keeps children sorted by z, then by insertion (and stackBefore) order.
 QList<QGraphicsItem*> stackingOrder(const QGraphicsItem* item)
 {
-    QList<QGraphicsItem*> kids = item->childItems();
-    // childItems() is sorted by stacking order already; keep the sort stable for equal z.
-    std::stable_sort(kids.begin(), kids.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
-        return a->zValue() < b->zValue();
-    });
-    return kids;
+    return item->childItems();
 }
 
-void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, qreal opacity,
+// Paints `item` (whose own visibility and alpha the caller has judged) and its descendants;
+// a descendant is drawn when it is not hidden below `item`, whatever lies above.
+void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, qreal alpha,
                   const QRectF& deviceClip)
 {
-    if (!item->isVisible()) {
+    if (alpha <= 0.0) {
         return;
     }
-    const qreal alpha = opacity * item->opacity();
-    if (alpha <= 0.0) {
+    // A whole subtree outside the clip is skipped (Qt caches the children's bounds).
+    if (!deviceClip.isNull() &&
+        !toDevice.mapRect(item->boundingRect() | item->childrenBoundingRect())
+             .intersects(deviceClip)) {
         return;
     }
     const QList<QGraphicsItem*> kids = stackingOrder(item);
@@ -54,7 +54,10 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
         p->setClipPath(item->shape(), Qt::IntersectClip);
     }
     auto paintChild = [&](QGraphicsItem* kid) {
-        paintSubtree(p, kid, kid->itemTransform(item) * toDevice, alpha, deviceClip);
+        if (kid->isVisibleTo(item)) {
+            paintSubtree(p, kid, kid->itemTransform(item) * toDevice, alpha * kid->opacity(),
+                         deviceClip);
+        }
     };
     for (QGraphicsItem* kid : kids) {
         if (kid->flags() & QGraphicsItem::ItemStacksBehindParent || kid->zValue() < 0) {
@@ -62,8 +65,8 @@ void paintSubtree(QPainter* p, QGraphicsItem* item, const QTransform& toDevice, 
         }
     }
     const QRectF own = item->boundingRect();
-    if (!(item->flags() & QGraphicsItem::ItemHasNoContents) && !own.isEmpty()
-        && (deviceClip.isNull() || toDevice.mapRect(own).intersects(deviceClip))) {
+    if (!(item->flags() & QGraphicsItem::ItemHasNoContents) && !own.isEmpty() &&
+        (deviceClip.isNull() || toDevice.mapRect(own).intersects(deviceClip))) {
         p->setTransform(toDevice);
         p->setOpacity(alpha);
         QStyleOptionGraphicsItem option;
@@ -120,14 +123,15 @@ void DisplayObject::addChild(QGraphicsItem* child)
     if (!child || child == this) {
         return;
     }
-    if (child->parentItem() != this) {
-        child->setParentItem(this);
-    }
-    for (QGraphicsItem* sibling : childItems()) {
-        if (sibling != child) {
-            sibling->stackBefore(child);
+    if (child->parentItem() == this) {
+        // Already here: move it to the top, as a fresh child would be.
+        const QList<QGraphicsItem*> kids = childItems();
+        if (kids.isEmpty() || kids.last() == child) {
+            return;
         }
+        child->setParentItem(nullptr);
     }
+    child->setParentItem(this);
 }
 
 void DisplayObject::removeFromParent()
@@ -140,17 +144,17 @@ void DisplayObject::removeFromParent()
 
 void DisplayObject::bringToFront()
 {
-    if (DisplayObject* p = asDisplayObject(parentItem())) {
-        p->addChild(this);
+    QGraphicsItem* p = parentItem();
+    if (!p) {
         return;
     }
-    if (QGraphicsItem* p = parentItem()) {
-        for (QGraphicsItem* sibling : p->childItems()) {
-            if (sibling != this) {
-                sibling->stackBefore(this);
-            }
-        }
+    const QList<QGraphicsItem*> siblings = p->childItems();
+    if (siblings.last() == this) {
+        return;
     }
+    // Qt stacks a newly added child above its siblings of the same z.
+    setParentItem(nullptr);
+    setParentItem(p);
 }
 
 QList<DisplayObject*> DisplayObject::displayChildren() const
@@ -392,8 +396,8 @@ QImage DisplayObject::renderToImage(qreal scaleFactor, QRectF localRect) const
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                     | QPainter::SmoothPixmapTransform);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                     QPainter::SmoothPixmapTransform);
     p.scale(scaleFactor, scaleFactor);
     p.translate(-localRect.topLeft());
     renderTo(&p, localRect);
@@ -405,6 +409,7 @@ void DisplayObject::renderTo(QPainter* painter, const QRectF& localClip) const
 {
     const QTransform base = painter->transform();
     const QRectF deviceClip = localClip.isNull() ? QRectF() : base.mapRect(localClip);
-    // In local coordinates: the object's own position and its parents' opacity do not apply.
+    // As a picture of the object itself: its own position, alpha and visibility (and its
+    // parents') do not apply.
     paintSubtree(painter, const_cast<DisplayObject*>(this), base, 1.0, deviceClip);
 }

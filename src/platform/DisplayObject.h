@@ -25,7 +25,11 @@ class QGraphicsSceneMouseEvent;
 //   descendants (they are never targets), so handlers read its own name.
 // - A hit margin enlarges the area that takes presses by an invisible border around the
 //   object's children (or around an explicit hit area).
-// - Objects at alpha 0 or invisible take no presses (Qt's rule).
+// - Objects at alpha 0 or invisible take no presses (Qt's rule), nor do objects that Qt's
+//   setEnabled(false) disabled: a control whose clicks must still arrive while it looks
+//   disabled keeps a flag of its own instead.
+// "addedToStage" / "removedFromStage" follow the object entering or leaving a scene after
+// its construction (an object made with a parent already on the stage gets none).
 // The stage dispatches the same pointer events for every press, move and release anywhere
 // (see Stage).
 //
@@ -53,8 +57,7 @@ public:
     DisplayObject* childByName(const QString& name) const;
     // The first descendant of that name, depth first in stacking order, or nullptr.
     DisplayObject* findByName(const QString& name) const;
-    template <class T>
-    T* child(const QString& name) const
+    template <class T> T* child(const QString& name) const
     {
         return qobject_cast<T*>(childByName(name));
     }
@@ -124,14 +127,15 @@ public:
     bool cacheAsBitmap() const { return cacheMode() != NoCache; }
 
     // Draws this object and its descendants (not what lies around them) into an image of
-    // `localRect` (default: everything the subtree covers) at `scale` pixels per unit.
+    // `localRect` (default: everything the subtree covers) at `scale` pixels per unit. The
+    // object's own position, alpha and visibility do not apply (a hidden object can be
+    // pictured); its descendants are drawn with theirs.
     QImage renderToImage(qreal scale = 1.0, QRectF localRect = {}) const;
     // The same into a painter already set up in this object's local coordinates.
     void renderTo(QPainter* painter, const QRectF& localClip = {}) const;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

@@ -25,11 +25,10 @@ struct State
     // A generation number tells a pending tick of a stopped (or replaced) run to do nothing.
     quint64 generation = 0;
     bool running = false;
-    ClockBackend* backend = nullptr;
+    quint64 backendGeneration = 0;
     Clock::TimerId timer = 0;
     qint64 runStart = 0;
     qint64 runFrames = 0;
-    qint64 lastTickMs = 0;
 };
 
 State& state()
@@ -47,7 +46,6 @@ void tick(quint64 generation)
         return;
     }
     s.timer = 0;
-    s.lastTickMs = Clock::monotonicMs();
     ++s.frames;
     ++s.runFrames;
     const auto snapshot = s.listeners;
@@ -80,7 +78,7 @@ void stop()
 {
     State& s = state();
     ++s.generation;
-    if (s.running && s.timer && s.backend == Clock::backend()) {
+    if (s.running && s.timer && s.backendGeneration == Clock::backendGeneration()) {
         Clock::clearTimer(s.timer);
     }
     s.timer = 0;
@@ -91,16 +89,14 @@ void startIfNeeded()
 {
     State& s = state();
     // A run whose clock was swapped (a test's fake clock came or went) is restarted.
-    const bool stale = s.running
-                       && (s.backend != Clock::backend() || Clock::monotonicMs() < s.lastTickMs);
+    const bool stale = s.running && s.backendGeneration != Clock::backendGeneration();
     if ((s.running && !stale) || s.fps <= 0 || s.listeners.isEmpty()) {
         return;
     }
     stop();
     s.running = true;
-    s.backend = Clock::backend();
+    s.backendGeneration = Clock::backendGeneration();
     s.runStart = Clock::monotonicMs();
-    s.lastTickMs = s.runStart;
     s.runFrames = 0;
     scheduleNext();
 }
@@ -114,6 +110,11 @@ FrameClock::ListenerId FrameClock::addFrameListener(std::function<void()> fn, QO
     s.listeners.insert(id, Listener{std::move(fn), QPointer<QObject>(context), context != nullptr});
     startIfNeeded();
     return id;
+}
+
+void FrameClock::ensureRunning()
+{
+    startIfNeeded();
 }
 
 void FrameClock::removeFrameListener(ListenerId id)

@@ -16,6 +16,8 @@ public:
     static ListenerId addFrameListener(std::function<void()> fn, QObject* context = nullptr);
     static void removeFrameListener(ListenerId id);
     static int listenerCount();
+    // Restarts the frames if the clock backend changed under them (a test's fake clock).
+    static void ensureRunning();
 
     static void setFrameRate(int framesPerSecond);
     static int frameRate();

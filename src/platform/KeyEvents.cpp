@@ -51,63 +51,109 @@ int KeyEvents::keyCode(int k, bool keypad)
         return KeyCode::F1 + (k - Qt::Key_F1);
     }
     switch (k) {
-    case Qt::Key_Backspace: return KeyCode::Backspace;
+    case Qt::Key_Backspace:
+        return KeyCode::Backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return KeyCode::Tab;
+    case Qt::Key_Backtab:
+        return KeyCode::Tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return KeyCode::Enter;
-    case Qt::Key_Shift: return KeyCode::Shift;
+    case Qt::Key_Enter:
+        return KeyCode::Enter;
+    case Qt::Key_Shift:
+        return KeyCode::Shift;
     case Qt::Key_Control:
-    case Qt::Key_Meta: return KeyCode::Control;
+    case Qt::Key_Meta:
+        return KeyCode::Control;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return KeyCode::Alt;
-    case Qt::Key_CapsLock: return KeyCode::CapsLock;
-    case Qt::Key_Escape: return KeyCode::Escape;
-    case Qt::Key_Space: return KeyCode::Space;
-    case Qt::Key_PageUp: return KeyCode::PageUp;
-    case Qt::Key_PageDown: return KeyCode::PageDown;
-    case Qt::Key_End: return KeyCode::End;
-    case Qt::Key_Home: return KeyCode::Home;
-    case Qt::Key_Left: return KeyCode::Left;
-    case Qt::Key_Up: return KeyCode::Up;
-    case Qt::Key_Right: return KeyCode::Right;
-    case Qt::Key_Down: return KeyCode::Down;
-    case Qt::Key_Insert: return KeyCode::Insert;
-    case Qt::Key_Delete: return KeyCode::Delete;
-    case Qt::Key_Asterisk: return keypad ? KeyCode::NumpadMultiply : KeyCode::Number0 + 8;
-    case Qt::Key_Plus: return keypad ? KeyCode::NumpadAdd : KeyCode::Equal;
-    case Qt::Key_Minus: return keypad ? KeyCode::NumpadSubtract : KeyCode::Minus;
-    case Qt::Key_Period: return keypad ? KeyCode::NumpadDecimal : KeyCode::Period;
-    case Qt::Key_Slash: return keypad ? KeyCode::NumpadDivide : KeyCode::Slash;
-    case Qt::Key_Comma: return keypad ? KeyCode::NumpadDecimal : KeyCode::Comma;
+    case Qt::Key_AltGr:
+        return KeyCode::Alt;
+    case Qt::Key_CapsLock:
+        return KeyCode::CapsLock;
+    case Qt::Key_Escape:
+        return KeyCode::Escape;
+    case Qt::Key_Space:
+        return KeyCode::Space;
+    case Qt::Key_PageUp:
+        return KeyCode::PageUp;
+    case Qt::Key_PageDown:
+        return KeyCode::PageDown;
+    case Qt::Key_End:
+        return KeyCode::End;
+    case Qt::Key_Home:
+        return KeyCode::Home;
+    case Qt::Key_Left:
+        return KeyCode::Left;
+    case Qt::Key_Up:
+        return KeyCode::Up;
+    case Qt::Key_Right:
+        return KeyCode::Right;
+    case Qt::Key_Down:
+        return KeyCode::Down;
+    case Qt::Key_Insert:
+        return KeyCode::Insert;
+    case Qt::Key_Delete:
+        return KeyCode::Delete;
+    case Qt::Key_Asterisk:
+        return keypad ? KeyCode::NumpadMultiply : KeyCode::Number0 + 8;
+    case Qt::Key_Plus:
+        return keypad ? KeyCode::NumpadAdd : KeyCode::Equal;
+    case Qt::Key_Minus:
+        return keypad ? KeyCode::NumpadSubtract : KeyCode::Minus;
+    case Qt::Key_Period:
+        return keypad ? KeyCode::NumpadDecimal : KeyCode::Period;
+    case Qt::Key_Slash:
+        return keypad ? KeyCode::NumpadDivide : KeyCode::Slash;
+    case Qt::Key_Comma:
+        return keypad ? KeyCode::NumpadDecimal : KeyCode::Comma;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return KeyCode::Semicolon;
-    case Qt::Key_Equal: return KeyCode::Equal;
-    case Qt::Key_Underscore: return KeyCode::Minus;
-    case Qt::Key_Less: return KeyCode::Comma;
-    case Qt::Key_Greater: return KeyCode::Period;
-    case Qt::Key_Question: return KeyCode::Slash;
+    case Qt::Key_Colon:
+        return KeyCode::Semicolon;
+    case Qt::Key_Equal:
+        return KeyCode::Equal;
+    case Qt::Key_Underscore:
+        return KeyCode::Minus;
+    case Qt::Key_Less:
+        return KeyCode::Comma;
+    case Qt::Key_Greater:
+        return KeyCode::Period;
+    case Qt::Key_Question:
+        return KeyCode::Slash;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return KeyCode::Backquote;
+    case Qt::Key_AsciiTilde:
+        return KeyCode::Backquote;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return KeyCode::LeftBracket;
+    case Qt::Key_BraceLeft:
+        return KeyCode::LeftBracket;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return KeyCode::Backslash;
+    case Qt::Key_Bar:
+        return KeyCode::Backslash;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return KeyCode::RightBracket;
+    case Qt::Key_BraceRight:
+        return KeyCode::RightBracket;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return KeyCode::Quote;
+    case Qt::Key_QuoteDbl:
+        return KeyCode::Quote;
     // The shifted digits of the main row (US layout).
-    case Qt::Key_Exclam: return KeyCode::Number0 + 1;
-    case Qt::Key_At: return KeyCode::Number0 + 2;
-    case Qt::Key_NumberSign: return KeyCode::Number0 + 3;
-    case Qt::Key_Dollar: return KeyCode::Number0 + 4;
-    case Qt::Key_Percent: return KeyCode::Number0 + 5;
-    case Qt::Key_AsciiCircum: return KeyCode::Number0 + 6;
-    case Qt::Key_Ampersand: return KeyCode::Number0 + 7;
-    case Qt::Key_ParenLeft: return KeyCode::Number0 + 9;
-    case Qt::Key_ParenRight: return KeyCode::Number0;
-    default: return KeyCode::None;
+    case Qt::Key_Exclam:
+        return KeyCode::Number0 + 1;
+    case Qt::Key_At:
+        return KeyCode::Number0 + 2;
+    case Qt::Key_NumberSign:
+        return KeyCode::Number0 + 3;
+    case Qt::Key_Dollar:
+        return KeyCode::Number0 + 4;
+    case Qt::Key_Percent:
+        return KeyCode::Number0 + 5;
+    case Qt::Key_AsciiCircum:
+        return KeyCode::Number0 + 6;
+    case Qt::Key_Ampersand:
+        return KeyCode::Number0 + 7;
+    case Qt::Key_ParenLeft:
+        return KeyCode::Number0 + 9;
+    case Qt::Key_ParenRight:
+        return KeyCode::Number0;
+    default:
+        return KeyCode::None;
     }
 }
 

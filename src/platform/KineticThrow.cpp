@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-ThrowPlan KineticThrow::plan(qreal position, qreal velocity, qreal min, qreal max,
-                             qreal resistance, qreal minSeconds, qreal maxSeconds)
+ThrowPlan KineticThrow::plan(qreal position, qreal velocity, qreal min, qreal max, qreal resistance,
+                             qreal minSeconds, qreal maxSeconds)
 {
     if (min > max) {
         std::swap(min, max);

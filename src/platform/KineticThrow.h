@@ -32,8 +32,7 @@ public:
     // Glides `target`'s y by plan(); onUpdate after every step with the new y.
     static Tween::Ptr throwY(QGraphicsObject* target, qreal velocity, qreal min, qreal max,
                              std::function<void(qreal)> onUpdate = {},
-                             Tween::Callback onComplete = {},
-                             qreal resistance = defaultResistance,
+                             Tween::Callback onComplete = {}, qreal resistance = defaultResistance,
                              qreal minSeconds = defaultMinSeconds,
                              qreal maxSeconds = defaultMaxSeconds);
 };

@@ -30,8 +30,8 @@ void LineShape::setLineWidth(qreal width)
 QRectF LineShape::boundingRect() const
 {
     const qreal m = m_width / 2 + 1;
-    return QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-m, -m, m, m)
-           | DisplayObject::boundingRect();
+    return QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-m, -m, m, m) |
+           DisplayObject::boundingRect();
 }
 
 QPainterPath LineShape::shape() const

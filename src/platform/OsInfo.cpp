@@ -5,8 +5,8 @@
 QString OsInfo::classify(const QString& osString)
 {
     const QString s = osString.toLower();
-    if (s.contains(QLatin1String("iphone")) || s.contains(QLatin1String("ipad"))
-        || s.contains(QLatin1String("ipod"))) {
+    if (s.contains(QLatin1String("iphone")) || s.contains(QLatin1String("ipad")) ||
+        s.contains(QLatin1String("ipod"))) {
         return IOS;
     }
     if (s.contains(QLatin1String("mac os"))) {

@@ -85,8 +85,8 @@ Stage::Stage(const QString& osClass, QObject* parent) : QObject(parent), m_osCla
     m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_view->setTransformationAnchor(QGraphicsView::NoAnchor);
     m_view->setResizeAnchor(QGraphicsView::NoAnchor);
-    m_view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                           | QPainter::SmoothPixmapTransform);
+    m_view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
     m_view->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     m_view->setMouseTracking(true);
     m_view->viewport()->setMouseTracking(true);

@@ -46,10 +46,10 @@ public:
     // The scale of the design on a stage (the RESCALE_* values).
     struct ScaleValues
     {
-        qreal ratio = 1;                 // stage pixels per design unit
-        qreal stageWidth = 0;            // pixels
+        qreal ratio = 1;      // stage pixels per design unit
+        qreal stageWidth = 0; // pixels
         qreal stageHeight = 0;
-        qreal rescaleStageWidth = 0;     // the stage in design units
+        qreal rescaleStageWidth = 0; // the stage in design units
         qreal rescaleStageHeight = 0;
         qreal rescaleOriginalWidth = 0;  // 960 / ratio
         qreal rescaleOriginalHeight = 0; // 720 / ratio

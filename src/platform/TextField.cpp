@@ -34,8 +34,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         m_owner->onEditorKey(event, true);
-        if (!m_owner->m_multiline
-            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!m_owner->m_multiline &&
+            (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
             event->accept();
             return;
         }
@@ -47,8 +47,8 @@ protected:
         const int begin = cursor.selectionStart();
         const int end = cursor.selectionEnd();
         QString& real = m_owner->m_text;
-        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
-            || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
+            event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
             event->accept();
             return;
         }
@@ -63,11 +63,11 @@ protected:
             return;
         }
         const QString typed = event->text();
-        const bool printable = !typed.isEmpty() && typed.at(0).unicode() >= 0x20
-                               && typed.at(0).unicode() != 0x7F;
+        const bool printable =
+            !typed.isEmpty() && typed.at(0).unicode() >= 0x20 && typed.at(0).unicode() != 0x7F;
         if (printable) {
-            QKeyEvent masked(event->type(), event->key(), event->modifiers(),
-                             bullets(typed.size()), event->isAutoRepeat(), event->count());
+            QKeyEvent masked(event->type(), event->key(), event->modifiers(), bullets(typed.size()),
+                             event->isAutoRepeat(), event->count());
             QGraphicsTextItem::keyPressEvent(&masked);
             real = real.left(begin) + typed + real.mid(end);
             m_owner->onUserEdit();
@@ -115,6 +115,8 @@ TextField::TextField(QGraphicsItem* parent) : DisplayObject(parent)
     m_editor = new TextFieldEditor(this);
     m_editor->setAcceptedMouseButtons(Qt::NoButton);
     m_editor->setAcceptDrops(false);
+    // Hover tracking would make every pointer move search the scene for items under it.
+    m_editor->setAcceptHoverEvents(false);
     QTextDocument* doc = m_editor->document();
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
@@ -285,7 +287,7 @@ void TextField::relayout()
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(m_wordWrap && m_boxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                     : QTextOption::NoWrap);
+                                                    : QTextOption::NoWrap);
     doc->setDefaultTextOption(option);
     m_editor->setTextWidth(m_boxWidth > 0 ? m_boxWidth : -1);
     const QSizeF docSize = doc->size();

@@ -94,7 +94,7 @@ private:
     void onUserEdit();
 
     class TextFieldEditor* m_editor = nullptr;
-    QString m_text;   // the real text in password mode
+    QString m_text; // the real text in password mode
     QString m_markup;
     qreal m_fontSize = Theme::fontBody;
     bool m_bold = false;

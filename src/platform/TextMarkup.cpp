@@ -19,9 +19,12 @@ int decodeEntity(const QString& text, int i, QString& out)
     }
     const QString name = text.mid(i + 1, semi - i - 1);
     static const QHash<QString, QString> named = {
-        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+        {QStringLiteral("amp"), QStringLiteral("&")},
+        {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},
+        {QStringLiteral("nbsp"), QString(QChar(0xA0))},
     };
     if (auto it = named.constFind(name); it != named.constEnd()) {
         out = *it;
@@ -90,8 +93,8 @@ QList<Token> tokenize(const QString& markup)
             flush();
             tokens.append(Token{Token::Break, {}});
             // "\r\n" is one break.
-            i += (c == QLatin1Char('\r') && i + 1 < markup.size()
-                  && markup[i + 1] == QLatin1Char('\n'))
+            i += (c == QLatin1Char('\r') && i + 1 < markup.size() &&
+                  markup[i + 1] == QLatin1Char('\n'))
                      ? 2
                      : 1;
             continue;
@@ -111,10 +114,17 @@ QString TextMarkup::escape(const QString& plain)
     out.reserve(plain.size());
     for (const QChar c : plain) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -21,6 +21,8 @@ struct TweenRunner
         active.append(t);
         if (!frameListener) {
             frameListener = FrameClock::addFrameListener([this] { onFrame(); });
+        } else {
+            FrameClock::ensureRunning();
         }
     }
 
@@ -101,8 +103,9 @@ Tween::Ptr Tween::to(QGraphicsObject* target, qreal seconds, const TweenVars& va
             continue;
         }
         for (const Channel& mine : std::as_const(t->m_channels)) {
-            const bool overlaps = std::any_of(other->m_channels.begin(), other->m_channels.end(),
-                                              [&](const Channel& c) { return c.prop == mine.prop; });
+            const bool overlaps =
+                std::any_of(other->m_channels.begin(), other->m_channels.end(),
+                            [&](const Channel& c) { return c.prop == mine.prop; });
             if (overlaps) {
                 other->kill();
                 break;
@@ -234,11 +237,26 @@ void Tween::apply(qreal eased, bool end)
     for (const Channel& c : std::as_const(m_channels)) {
         const qreal v = end ? c.to : c.from + (c.to - c.from) * eased;
         switch (c.prop) {
-        case X: if (item) item->setX(v); break;
-        case Y: if (item) item->setY(v); break;
-        case Alpha: if (item) item->setOpacity(v); break;
-        case Scale: if (item) item->setScale(v); break;
-        case Value: if (m_onUpdate) m_onUpdate(v); break;
+        case X:
+            if (item)
+                item->setX(v);
+            break;
+        case Y:
+            if (item)
+                item->setY(v);
+            break;
+        case Alpha:
+            if (item)
+                item->setOpacity(v);
+            break;
+        case Scale:
+            if (item)
+                item->setScale(v);
+            break;
+        case Value:
+            if (m_onUpdate)
+                m_onUpdate(v);
+            break;
         }
     }
 }

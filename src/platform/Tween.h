@@ -8,6 +8,15 @@
 #include <memory>
 #include <optional>
 
+// The curves the screens name; all are Qt's.
+namespace Ease {
+inline const QEasingCurve linear{QEasingCurve::Linear};
+inline const QEasingCurve strongOut{QEasingCurve::OutQuint}; // 1 - (1 - t)^5
+inline const QEasingCurve strongIn{QEasingCurve::InQuint};
+inline const QEasingCurve strongInOut{QEasingCurve::InOutQuint};
+inline const QEasingCurve regularOut{QEasingCurve::OutQuad};
+} // namespace Ease
+
 // What a tween drives on a display object; unset members are left alone.
 struct TweenVars
 {

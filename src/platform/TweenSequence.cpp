@@ -21,9 +21,8 @@ TweenSequence& TweenSequence::to(QGraphicsObject* target, qreal seconds, const T
 
 TweenSequence& TweenSequence::delay(qreal seconds)
 {
-    m_steps.append([seconds](Tween::Callback next) {
-        return Tween::delayedCall(seconds, std::move(next));
-    });
+    m_steps.append(
+        [seconds](Tween::Callback next) { return Tween::delayedCall(seconds, std::move(next)); });
     return *this;
 }
 

@@ -33,12 +33,12 @@ protected:
     QStringList record(DisplayObject* d)
     {
         QStringList* log = &logs[d];
-        for (const QString& t : {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE,
-                                 DisplayObject::MOUSE_UP, DisplayObject::CLICK,
-                                 DisplayObject::RELEASE_OUTSIDE}) {
+        for (const QString& t :
+             {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP,
+              DisplayObject::CLICK, DisplayObject::RELEASE_OUTSIDE}) {
             d->addEventListener(t, this, [log, d](const CustomEvent& e) {
-                *log << e.type() + QLatin1Char(':')
-                            + e.params().value(QStringLiteral("targetName")).toString();
+                *log << e.type() + QLatin1Char(':') +
+                            e.params().value(QStringLiteral("targetName")).toString();
                 Q_UNUSED(d);
             });
         }
@@ -69,11 +69,10 @@ TEST_F(PointerInput, ReleaseElsewhereGivesNoClickAndTheGrabberKeepsThePointer)
     record(left);
     record(right);
     QStringList stageLog;
-    for (const QString& t : {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE,
-                             DisplayObject::MOUSE_UP}) {
-        stage->addEventListener(t, this, [&stageLog](const CustomEvent& e) {
-            stageLog << e.type();
-        });
+    for (const QString& t :
+         {DisplayObject::MOUSE_DOWN, DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP}) {
+        stage->addEventListener(t, this,
+                                [&stageLog](const CustomEvent& e) { stageLog << e.type(); });
     }
     driver->press(QPointF(150, 130));
     driver->move(QPointF(250, 130));
@@ -181,4 +180,48 @@ TEST_F(PointerInput, AClickHandlerMayRemoveTheTarget)
     driver->click(QPointF(150, 130));
     EXPECT_TRUE(clicked);
     driver->click(QPointF(350, 130));
+}
+
+TEST_F(PointerInput, HidingThePressedObjectEndsItsGrabButTheStageFollowsThePointer)
+{
+    record(left);
+    QStringList stageLog;
+    for (const QString& t : {DisplayObject::MOUSE_MOVE, DisplayObject::MOUSE_UP}) {
+        stage->addEventListener(t, this, [&stageLog](const CustomEvent& e) {
+            stageLog << e.type() + QLatin1Char('@') +
+                            QString::number(e.params().value("stageY").toInt());
+        });
+    }
+    driver->press(QPointF(150, 130));
+    left->setVisible(false); // as a list hides its live items behind a picture while dragging
+    EXPECT_FALSE(left->isPressed());
+    driver->move(QPointF(150, 200));
+    driver->release(QPointF(150, 220));
+    EXPECT_EQ(logs[left], QStringList({"mouseDown:left"}));
+    EXPECT_EQ(stageLog, QStringList({"mouseMove@200", "mouseUp@220"}));
+    EXPECT_EQ(stage->pointerPosition(), QPointF(150, 220));
+}
+
+TEST_F(PointerInput, BringingToFrontPutsAnObjectAboveItsSiblingsAndKeepsTheFocus)
+{
+    auto* dialog = new DisplayObject(layer);
+    auto* panel = new RectShape(400, 300, Theme::panel, Theme::radius, dialog);
+    panel->setName(QStringLiteral("dialog_panel"));
+    panel->setPos(50, 50);
+    auto* field = new TextField(dialog);
+    field->setEditable(true);
+    field->setBox(200, 40);
+    field->setPos(100, 100);
+    auto* cover = new RectShape(960, 720, Theme::dim, 0, layer); // added later: on top
+    cover->setName(QStringLiteral("cover"));
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), cover);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    dialog->bringToFront();
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), panel);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(layer->displayChildren().last(), dialog);
+    layer->addChild(cover); // adding a child that is already there raises it
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), QPointF(300, 300)), cover);
+    EXPECT_EQ(field->scene(), stage->scene());
 }

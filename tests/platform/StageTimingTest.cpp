@@ -1,5 +1,6 @@
 #include "platform/FrameClock.h"
 #include "platform/Stage.h"
+#include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 
 #include <gtest/gtest.h>
@@ -134,10 +135,14 @@ TEST(StageTiming, ScaleValuesByOperatingSystemAndZoom)
 TEST(OsClass, FromTheOperatingSystemString)
 {
     const QList<std::pair<QString, QString>> cases = {
-        {"iPhone OS 17.2", OsInfo::IOS},    {"iPad OS 16", OsInfo::IOS},
-        {"iPod touch", OsInfo::IOS},        {"Mac OS 14.1", OsInfo::MacOS},
-        {"Linux 6.1.0-13-amd64", OsInfo::Linux}, {"Android Linux 5.10", OsInfo::Linux},
-        {"Windows 10", OsInfo::Windows},    {"FreeBSD 14", OsInfo::Other},
+        {"iPhone OS 17.2", OsInfo::IOS},
+        {"iPad OS 16", OsInfo::IOS},
+        {"iPod touch", OsInfo::IOS},
+        {"Mac OS 14.1", OsInfo::MacOS},
+        {"Linux 6.1.0-13-amd64", OsInfo::Linux},
+        {"Android Linux 5.10", OsInfo::Linux},
+        {"Windows 10", OsInfo::Windows},
+        {"FreeBSD 14", OsInfo::Other},
         {"", OsInfo::Other},
     };
     for (const auto& [text, expected] : cases) {
@@ -145,4 +150,17 @@ TEST(OsClass, FromTheOperatingSystemString)
     }
     EXPECT_EQ(OsInfo::osClass(), OsInfo::Linux); // this machine
     EXPECT_FALSE(OsInfo::isMobile());
+}
+
+TEST(StageTiming, OnTheRealClockFramesAndLoopsRun)
+{
+    Stage stage(OsInfo::Linux);
+    int frames = 0;
+    int loops = 0;
+    stage.addEventListener(Stage::ENTER_FRAME, &frames, [&](const CustomEvent&) { ++frames; });
+    stage.addEventListener(Stage::LOOP, &frames, [&](const CustomEvent&) { ++loops; });
+    stage.startFrameLoop();
+    EXPECT_TRUE(testloop::runUntil([&] { return loops >= 3; }, 3000));
+    EXPECT_GE(frames, loops);
+    stage.stopFrameLoop();
 }

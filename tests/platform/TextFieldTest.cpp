@@ -1,13 +1,13 @@
-#include "platform/Stage.h"
 #include "platform/TextField.h"
+#include "platform/Stage.h"
 #include "platform/TextMarkup.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
 
 #include <QClipboard>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QTextDocument>
-#include <QGraphicsTextItem>
 
 #include <gtest/gtest.h>
 
@@ -121,10 +121,9 @@ TEST(TextFieldInput, TypingEnterAndFocusEvents)
     for (const QString& t : {TextField::CHANGE, TextField::FOCUS_IN, TextField::FOCUS_OUT,
                              QStringLiteral("keyDown"), DisplayObject::CLICK}) {
         field->addEventListener(t, &log, [&log](const CustomEvent& e) {
-            log << e.type()
-                       + (e.type() == QLatin1String("keyDown")
-                              ? QString::number(e.params().value("keyCode").toInt())
-                              : QString());
+            log << e.type() + (e.type() == QLatin1String("keyDown")
+                                   ? QString::number(e.params().value("keyCode").toInt())
+                                   : QString());
         });
     }
     driver.click(QPointF(150, 120)); // a tap gives the focus and a click
@@ -133,8 +132,8 @@ TEST(TextFieldInput, TypingEnterAndFocusEvents)
     driver.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(field->text(), QStringLiteral("ab")); // one line: Enter inserts nothing
     field->clearFocus();
-    EXPECT_EQ(log, QStringList({"focusIn", "click", "keyDown65", "change", "keyDown66",
-                                "change", "keyDown13", "focusOut"}));
+    EXPECT_EQ(log, QStringList({"focusIn", "click", "keyDown65", "change", "keyDown66", "change",
+                                "keyDown13", "focusOut"}));
     // Caret and selection.
     field->setSelection(0, 1);
     EXPECT_EQ(field->selectionBeginIndex(), 0);

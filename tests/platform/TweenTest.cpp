@@ -1,7 +1,7 @@
+#include "platform/Tween.h"
 #include "platform/DisplayObject.h"
 #include "platform/FrameClock.h"
 #include "platform/KineticThrow.h"
-#include "platform/Tween.h"
 #include "platform/TweenSequence.h"
 #include "support/FakeClockScope.h"
 
@@ -86,7 +86,8 @@ TEST_F(Tweens, KillTweensOfAndADestroyedTargetEndWithoutCompletion)
     auto obj = std::make_unique<DisplayObject>();
     bool done = false;
     Tween::fadeTo(obj.get(), 0.5, 0.0, QEasingCurve::OutQuint, [&] { done = true; });
-    Tween::delayedCall(0.2, [&] { done = true; }, obj.get());
+    Tween::delayedCall(
+        0.2, [&] { done = true; }, obj.get());
     EXPECT_TRUE(Tween::isTweening(obj.get()));
     Tween::killTweensOf(obj.get());
     EXPECT_FALSE(Tween::isTweening(obj.get()));
@@ -116,7 +117,7 @@ TEST_F(Tweens, ASequenceRunsItsStepsEachFromWhereThePreviousEnded)
     const qreal x0 = 200;
     input.setX(x0 + 30); // elsewhere when the shake begins
     auto seq = TweenSequence::create();
-    const QList<std::pair<qreal, qreal>> moves = {{-12, 0.05}, {12, 0.1}, {-12, 0.1},
+    const QList<std::pair<qreal, qreal>> moves = {{-12, 0.05}, {12, 0.1},  {-12, 0.1},
                                                   {12, 0.1},   {-12, 0.1}, {0, 0.05}};
     for (const auto& [dx, seconds] : moves) {
         TweenVars v;
@@ -211,8 +212,7 @@ TEST_F(Tweens, AThrowGlidesTheTargetToItsPlannedEnd)
     int steps = 0;
     qint64 doneAt = -1;
     auto glide = KineticThrow::throwY(
-        &content, -1000, -1000, 0, [&](qreal) { ++steps; },
-        [&] { doneAt = Clock::monotonicMs(); });
+        &content, -1000, -1000, 0, [&](qreal) { ++steps; }, [&] { doneAt = Clock::monotonicMs(); });
     ASSERT_TRUE(glide);
     clock.advance(100);
     EXPECT_LT(content.y(), -900);
@@ -229,4 +229,22 @@ TEST_F(Tweens, AThrowGlidesTheTargetToItsPlannedEnd)
     const qreal at = content.y();
     clock.advance(2000);
     EXPECT_EQ(content.y(), at);
+}
+
+TEST(FrameClockSwap, FramesFollowANewFakeClockEvenWithListenersLeftOver)
+{
+    DisplayObject obj;
+    auto first = std::make_unique<FakeClockScope>();
+    Tween::fadeTo(&obj, 10.0, 0.0, QEasingCurve::Linear); // outlives its clock
+    first->advance(100);
+    first.reset();
+    FakeClockScope second;
+    obj.setOpacity(1);
+    Tween::moveTo(&obj, 0.5, QPointF(100, 0), QEasingCurve::Linear);
+    second.advance(250);
+    EXPECT_NEAR(obj.x(), 50, 1e-9); // stepped by frames of the new clock
+    second.advance(250);
+    EXPECT_EQ(obj.x(), 100);
+    Tween::killTweensOf(&obj);
+    EXPECT_EQ(Tween::activeCount(), 0);
 }

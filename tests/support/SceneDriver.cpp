@@ -18,7 +18,6 @@ SceneDriver::SceneDriver(Stage& stage) : m_stage(stage)
     QApplication::setActiveWindow(view);
     view->activateWindow();
     view->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
 }
 
 void SceneDriver::mouse(int type, const QPointF& pos, Qt::MouseButton button)
@@ -27,8 +26,7 @@ void SceneDriver::mouse(int type, const QPointF& pos, Qt::MouseButton button)
     const QPointF local = m_stage.view()->mapFromScene(pos);
     const QPointF global = viewport->mapToGlobal(local);
     Qt::MouseButtons buttons = m_pressed ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(QEvent::Type(type), local, local, global, button, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(QEvent::Type(type), local, local, global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
 }
 
@@ -57,10 +55,19 @@ void SceneDriver::click(const QPointF& pos)
 
 void SceneDriver::drag(const QPointF& from, const QPointF& to, int steps)
 {
+    drag(from, to, steps, {});
+}
+
+void SceneDriver::drag(const QPointF& from, const QPointF& to, int steps,
+                       const std::function<void()>& afterEachMove)
+{
     press(from);
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         move(from + (to - from) * (qreal(i) / steps));
+        if (afterEachMove) {
+            afterEachMove();
+        }
     }
     release(to);
 }

@@ -5,6 +5,8 @@
 
 #include <Qt>
 
+#include <functional>
+
 class QGraphicsItem;
 class Stage;
 
@@ -24,6 +26,9 @@ public:
     void click(const QPointF& pos);
     // Press at `from`, `steps` moves in a straight line, release at `to`.
     void drag(const QPointF& from, const QPointF& to, int steps = 10);
+    // The same, calling `afterEachMove` after every move (to advance a fake clock, say).
+    void drag(const QPointF& from, const QPointF& to, int steps,
+              const std::function<void()>& afterEachMove);
     bool isPressed() const { return m_pressed; }
 
     // The centre of an item's bounds, in stage coordinates.

@@ -4,7 +4,9 @@
 #include "platform/Stage.h"
 
 #include <QDir>
-#include <QGraphicsScene>
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QResizeEvent>
 #include <QPainter>
 
 QString SceneRenderer::screensDir()
@@ -36,15 +38,18 @@ QString SceneRenderer::save(const DisplayObject* object, const QString& name, qr
 
 QImage SceneRenderer::renderStage(const Stage& stage)
 {
-    QImage image(stage.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                     | QPainter::SmoothPixmapTransform);
-    const QRectF rect(QPointF(0, 0), QSizeF(stage.size()));
-    stage.scene()->render(&p, rect, rect);
-    p.end();
-    return image;
+    // The view's own painting (what the window shows), which culls what lies outside.
+    QGraphicsView* view = stage.view();
+    if (view->size() != stage.size()) {
+        view->resize(stage.size());
+    }
+    if (!view->isVisible()) {
+        // A window never shown has not laid out its viewport yet.
+        QResizeEvent resize(stage.size(), view->size());
+        QCoreApplication::sendEvent(view, &resize);
+    }
+    QImage image = view->viewport()->grab(QRect(QPoint(0, 0), stage.size())).toImage();
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QString SceneRenderer::saveStage(const Stage& stage, const QString& name)
