@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the register and starts it, with its test peers on loopback when they are built.
+# A newcomer's first run: installs what is missing, builds, starts the three test peers on
+# loopback and the register against them, each with a data directory of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,19 +8,55 @@ bash scripts/setup.sh
 preset="${PRESET:-debug}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-bin="build/$preset"
+bin="$PWD/build/$preset"
 
 run_dir="${ZELVIK_RUN_DIR:-$PWD/build/run}"
-mkdir -p "$run_dir/register"
+mkdir -p "$run_dir"/{register,backoffice,printer}
 pids=()
-cleanup() { for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT INT TERM
+
+# Starts a peer in the background and waits for its ready line; prints the line.
+start_peer() {
+    local name=$1 log=$2
+    shift 2
+    "$bin/tools/$name/$name" "$@" >"$log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 150); do
+        if grep -q "listening" "$log" 2>/dev/null; then
+            grep -m1 "listening" "$log"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "$name did not start; see $log" >&2
+    return 1
+}
+
+bo_line=$(start_peer backoffice-sim "$run_dir/backoffice.log" --port 0 --data "$run_dir/backoffice")
+pr_line=$(start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset windows-1250)
+te_line=$(start_peer terminal-sim "$run_dir/terminal.log" --port 0 --log "$run_dir/terminal-frames.log")
+
+bo_url=$(sed -E 's/.*(https:\/\/[^ ]+).*/\1/' <<<"$bo_line")
+bo_ca=$(sed -E 's/.*ca=([^ ]+).*/\1/' <<<"$bo_line")
+pr_port=$(sed -E 's/.*127\.0\.0\.1:([0-9]+).*/\1/' <<<"$pr_line")
+te_port=$(sed -E 's/.*127\.0\.0\.1:([0-9]+).*/\1/' <<<"$te_line")
+
+cat <<INFO
+Back office:   $bo_url (certificate authority $bo_ca; what the register sent: $run_dir/backoffice)
+Printer:       127.0.0.1:$pr_port (decoded receipts: $run_dir/printer/job-*.txt)
+Card terminal: 127.0.0.1:$te_port (frames: $run_dir/terminal-frames.log)
+Demo sign-in and PINs: see tools/README.md.
+INFO
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     export QT_QPA_PLATFORM="vnc:size=960x720:addr=127.0.0.1:port=5900"
-    echo "No display: the register is served over VNC on 127.0.0.1:5900 (vncviewer 127.0.0.1:5900)."
+    echo "No display: the register is served over VNC on 127.0.0.1:5900 (for example: vncviewer 127.0.0.1:5900)."
 fi
 
-"$bin/zelvik-pos" --data-dir "$run_dir/register" "$@" &
+"$bin/zelvik-pos" --data-dir "$run_dir/register" --backoffice-url "$bo_url" \
+    --backoffice-ca "$bo_ca" "$@" &
 pids+=($!)
 wait "${pids[-1]}"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class SimStore;
+
+// "invoice_furs_confirm": stands in for the tax authority behind the back office. It checks the
+// fiscal record the way the authority's schema would, answers a unique invoice identifier (EOR,
+// a UUID) and keeps every request. An invoice confirmed before (same premise, device, number and
+// year) gets its first EOR again.
+class FiscalService
+{
+public:
+    explicit FiscalService(SimStore& store) : m_store(store) {}
+
+    // The reply's `data`. The record must name the registered premise and device prefixes;
+    // `refuse` forces a refusal (fault data_error).
+    QJsonObject confirm(const QString& dataText, const QString& deviceId, qint64 requestId,
+                        const QString& now, const QString& premise, const QString& device,
+                        bool refuse);
+
+private:
+    // Empty when the record is acceptable, else what is wrong with it.
+    static QString check(const QJsonObject& d, const QString& premise, const QString& device);
+
+    SimStore& m_store;
+};
