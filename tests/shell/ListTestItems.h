@@ -48,15 +48,15 @@ public:
         auto* title = new TextField(this);
         title->setFontSize(Theme::fontBody - 1);
         title->setBold(true);
-        title->setBox(W - 24, 0);
+        title->setBox(W - 30, 0);
         title->setText(record.value(QStringLiteral("title")).toString());
-        title->setPos(14, 10);
+        title->setPos(20, 10);
         auto* price = new TextField(this);
         price->setFontSize(Theme::fontSmall + 1);
         price->setColor(Theme::textMuted);
-        price->setBox(W - 24, 0);
+        price->setBox(W - 30, 0);
         price->setText(record.value(QStringLiteral("price")).toString());
-        price->setPos(14, 38);
+        price->setPos(20, 38);
     }
 
 protected:
