@@ -114,7 +114,7 @@ void ScrollList::_render()
     m_viewport->setHitArea(rect);
     m_viewport->setFlag(ItemClipsChildrenToShape, true);
     m_picture->setSmoothing(GlobalStore::flag(GlobalStore::SLIDER_USE_SMOOTHING, true));
-    m_bitmap = false;
+    setBitmapMode(false);
     if (!m_rendered) {
         m_rendered = true;
         addEventListener(MOUSE_DOWN, this, [this](const CustomEvent& e) {
@@ -140,9 +140,7 @@ void ScrollList::_render()
 void ScrollList::_regenerateList(const QRectF& bounds)
 {
     stopGlide();
-    if (m_bitmap) {
-        setBitmapMode(false);
-    }
+    setBitmapMode(false);
     m_bounds = bounds;
     setPos(bounds.topLeft());
     prepareGeometryChange();
