@@ -1,0 +1,510 @@
+#include "shell/ScrollList.h"
+
+#include "platform/Clock.h"
+#include "platform/Stage.h"
+#include "shell/GlobalStore.h"
+#include "shell/ScrollListItem.h"
+#include "shell/ScrollListPicture.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+ScrollList::ScrollList(const QRectF& bounds, Layout layout, QGraphicsItem* parent)
+    : DisplayObject(parent), m_bounds(bounds), m_layout(layout)
+{
+    setPos(bounds.topLeft());
+    m_viewport = new DisplayObject(this);
+    m_viewport->setName(QStringLiteral("viewport_mc"));
+    m_viewport->setMouseEnabled(false);
+    m_content = new DisplayObject(m_viewport);
+    m_content->setName(QStringLiteral("_content"));
+    m_content->setMouseEnabled(false);
+    m_picture = new ScrollListPicture(m_viewport);
+    m_picture->setVisible(false);
+}
+
+ScrollList::~ScrollList()
+{
+    stopGlide();
+}
+
+QRectF ScrollList::boundingRect() const
+{
+    return QRectF(0, 0, m_bounds.width(), m_bounds.height());
+}
+
+ScrollListItem* ScrollList::makeItem(int index, const QVariantMap& record)
+{
+    return m_factory ? m_factory(index, record) : nullptr;
+}
+
+void ScrollList::itemTapped(ScrollListItem*, const CustomEvent& event)
+{
+    dispatchEvent(CustomEvent(event.type(), event.params()));
+}
+
+void ScrollList::wireItem(ScrollListItem* item)
+{
+    item->addEventListener(ScrollListItem::MOVE_UP_DOWN, this,
+                           [this](const CustomEvent&) { touchMoveListenStart(); });
+    item->addEventListener(item->tapEventType(), this,
+                           [this, item](const CustomEvent& e) { itemTapped(item, e); });
+    item->addEventListener(ScrollListItem::RERENDER_LIST, this, [this](const CustomEvent&) {
+        m_pictureStale = true;
+        if (m_bitmap) {
+            takePicture();
+        }
+    });
+    item->setVisible(false);
+    m_content->addChild(item);
+    m_pictureStale = true;
+}
+
+void ScrollList::_populateList(const QVariantList& records, bool selectFirst)
+{
+    qDeleteAll(m_items);
+    m_items.clear();
+    m_itemsIndex = 0;
+    m_shownFirst = m_shownLast = 0;
+    for (const QVariant& r : records) {
+        ScrollListItem* item = makeItem(m_itemsIndex, r.toMap());
+        if (!item) {
+            continue;
+        }
+        wireItem(item);
+        m_items.append(item);
+        ++m_itemsIndex;
+    }
+    layOut();
+    if (selectFirst && !m_items.isEmpty()) {
+        m_items.first()->_select();
+    }
+}
+
+void ScrollList::_loadItem(DisplayObject* panel)
+{
+    if (!panel) {
+        return;
+    }
+    m_panel = panel;
+    m_content->addChild(panel);
+    panel->setPos(0, 0);
+    panel->setCacheAsBitmap(true);
+    panel->addEventListener(ScrollListItem::MOVE_UP_DOWN, this,
+                            [this](const CustomEvent&) { touchMoveListenStart(); });
+    panel->addEventListener(ScrollListItem::RERENDER_LIST, this, [this](const CustomEvent&) {
+        m_pictureStale = true;
+        if (m_bitmap) {
+            takePicture();
+        }
+    });
+    panel->addEventListener(QStringLiteral("action"), this, [this](const CustomEvent& e) {
+        dispatchEvent(CustomEvent(e.type(), e.params()));
+    });
+    updateContentHeight();
+}
+
+void ScrollList::_render()
+{
+    const QRectF rect(0, 0, m_bounds.width(), m_bounds.height());
+    m_viewport->setHitArea(rect);
+    m_viewport->setFlag(ItemClipsChildrenToShape, true);
+    m_picture->setSmoothing(GlobalStore::flag(GlobalStore::SLIDER_USE_SMOOTHING, true));
+    setBitmapMode(false);
+    if (!m_rendered) {
+        m_rendered = true;
+        addEventListener(MOUSE_DOWN, this, [this](const CustomEvent& e) {
+            touchBegin(QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
+                               e.params().value(QStringLiteral("stageY")).toDouble()));
+        });
+        addEventListener(MOUSE_MOVE, this, [this](const CustomEvent& e) {
+            if (m_following) {
+                touchMove(QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
+                                  e.params().value(QStringLiteral("stageY")).toDouble()));
+            }
+        });
+        addEventListener(MOUSE_UP, this, [this](const CustomEvent& e) {
+            if (m_waitRelease) {
+                touchEnd(QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
+                                 e.params().value(QStringLiteral("stageY")).toDouble()));
+            }
+        });
+    }
+    m_motion.setMoving(false);
+}
+
+void ScrollList::_regenerateList(const QRectF& bounds)
+{
+    stopGlide();
+    setBitmapMode(false);
+    m_bounds = bounds;
+    setPos(bounds.topLeft());
+    prepareGeometryChange();
+    layOut();
+    _render();
+    setPosition(m_position);
+}
+
+ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bool focus)
+{
+    ScrollListItem* item = makeItem(m_itemsIndex, record);
+    if (!item) {
+        return nullptr;
+    }
+    item->setPos(0, m_items.size() * item->_h());
+    wireItem(item);
+    m_items.append(item);
+    ++m_itemsIndex;
+    updateContentHeight();
+    showViewportWindow();
+    if (animate) {
+        item->_highlight();
+    }
+    if (focus && m_contentHeight > m_bounds.height()) {
+        stopGlide();
+        setPosition(-(item->y() - m_bounds.height() + item->_h()));
+    }
+    return item;
+}
+
+void ScrollList::_deleteItem(int id)
+{
+    if (m_motion.isMoving()) {
+        return;
+    }
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [id](ScrollListItem* i) { return i->_id() == id; });
+    if (it == m_items.end()) {
+        return;
+    }
+    ScrollListItem* item = *it;
+    resetWindow(); // indices shift
+    m_items.erase(it);
+    delete item;
+    const Layout kept = m_layout;
+    m_layout = Layout::Stack;
+    layOut();
+    m_layout = kept;
+    m_motion.resetSamples(m_position, Clock::monotonicMs());
+    m_motion.setOverlap(m_contentHeight, m_bounds.height());
+    startGlide(0);
+}
+
+QList<QVariantMap*> ScrollList::_getList() const
+{
+    QList<QVariantMap*> out;
+    out.reserve(m_items.size());
+    for (ScrollListItem* item : m_items) {
+        out << &item->_itemData();
+    }
+    return out;
+}
+
+void ScrollList::_select(int index)
+{
+    if (index >= 0 && index < m_items.size()) {
+        m_items[index]->_select();
+    }
+}
+
+void ScrollList::_unselectAll()
+{
+    for (ScrollListItem* item : std::as_const(m_items)) {
+        if (item->_selected()) {
+            item->_unselect();
+        }
+    }
+    m_pictureStale = true;
+}
+
+void ScrollList::layOut()
+{
+    const qreal width = m_bounds.width();
+    qreal x = 0;
+    qreal y = 0;
+    bool first = true;
+    for (ScrollListItem* item : std::as_const(m_items)) {
+        switch (m_layout) {
+        case Layout::Stack:
+            item->setPos(0, y);
+            y += item->_h();
+            break;
+        case Layout::Grid:
+            if (!first) {
+                if (x + 2 * item->_w() <= width) {
+                    x += item->_w();
+                } else {
+                    x = 0;
+                    y += item->_h();
+                }
+            }
+            item->setPos(x, y);
+            break;
+        case Layout::Single:
+            item->setPos(0, 0);
+            break;
+        }
+        first = false;
+    }
+    updateContentHeight();
+    m_pictureStale = true;
+    resetWindow();
+}
+
+void ScrollList::updateContentHeight()
+{
+    double h = 0;
+    // Items are laid out top to bottom, so the last rows decide the height.
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        const ScrollListItem* item = m_items[i];
+        h = std::max(h, item->y() + item->_h());
+        if (m_layout != Layout::Grid || item->x() == 0) {
+            break;
+        }
+    }
+    if (m_panel) {
+        h = std::max(h, nodeHeight(m_panel));
+    }
+    m_contentHeight = h;
+}
+
+double ScrollList::nodeHeight(const DisplayObject* node) const
+{
+    if (const auto* item = qobject_cast<const ScrollListItem*>(node)) {
+        return item->_h();
+    }
+    return node->height();
+}
+
+double ScrollList::localY(const QPointF& scenePos) const
+{
+    return mapFromScene(scenePos).y();
+}
+
+void ScrollList::touchBegin(const QPointF& scenePos)
+{
+    stopGlide();
+    const bool caught = m_motion.press(localY(scenePos), m_position, m_contentHeight,
+                                       m_bounds.height(), Clock::monotonicMs());
+    m_following = caught;
+    m_waitRelease = true;
+}
+
+void ScrollList::touchMoveListenStart()
+{
+    if (m_waitRelease) {
+        m_following = true;
+    }
+}
+
+void ScrollList::touchMove(const QPointF& scenePos)
+{
+    const double y = m_motion.follow(localY(scenePos), Clock::monotonicMs());
+    if (GlobalStore::flag(GlobalStore::SLIDER_USE_BITMAP, true) && !m_bitmap) {
+        setBitmapMode(true);
+    }
+    setPosition(y);
+    redrawNow();
+}
+
+void ScrollList::touchEnd(const QPointF& scenePos)
+{
+    Q_UNUSED(scenePos);
+    m_following = false;
+    m_waitRelease = false;
+    startGlide(m_motion.releaseVelocity(m_position, Clock::monotonicMs()));
+}
+
+void ScrollList::startGlide(double velocity)
+{
+    stopGlide();
+    m_glide = GlideCurve::plan(m_position, velocity, m_motion.minPosition(), m_motion.top());
+    // The tween eases with 1 - (1 - t)^5, the glide's own curve; its end comes at its exact
+    // time, also on a fake clock.
+    m_glideTween = Tween::value(
+        m_glide.from(), m_glide.to(), m_glide.seconds(), QEasingCurve::OutQuint,
+        [this](qreal y) { setPosition(y); }, [this] { moveComplete(); }, this);
+}
+
+void ScrollList::moveComplete()
+{
+    m_glideTween.reset();
+    m_motion.setMoving(false);
+    if (m_bitmap) {
+        setBitmapMode(false);
+    }
+}
+
+void ScrollList::stopGlide()
+{
+    if (m_glideTween) {
+        m_glideTween->kill();
+        m_glideTween.reset();
+    }
+}
+
+void ScrollList::setPosition(double y)
+{
+    m_position = y;
+    if (!m_bitmap) {
+        if (m_content->y() != y) {
+            m_content->setY(y);
+            ++m_stats.contentMoves;
+        }
+        showViewportWindow();
+        return;
+    }
+    const double top = -y;
+    const QRectF band = m_picture->contentRect();
+    if (m_pictureStale || top < band.top() || top + m_bounds.height() > band.bottom()) {
+        takePicture();
+    }
+    double py = y + m_picture->contentRect().top();
+    if (!GlobalStore::flag(GlobalStore::SLIDER_USE_SMOOTHING, true)) {
+        const qreal ppu = m_picture->pixelsPerUnit();
+        py = std::round(py * ppu) / ppu;
+    }
+    m_picture->setY(py);
+}
+
+void ScrollList::setBitmapMode(bool on)
+{
+    if (on == m_bitmap) {
+        return;
+    }
+    m_bitmap = on;
+    if (on) {
+        takePicture();
+        m_picture->setY(m_position + m_picture->contentRect().top());
+        m_picture->setVisible(true);
+        // Transparent rather than hidden: an item that holds the pointer keeps it, so the
+        // drag's moves still arrive, while nothing of the content is drawn or hit.
+        m_content->setOpacity(0);
+        return;
+    }
+    if (m_content->y() != m_position) {
+        m_content->setY(m_position);
+        ++m_stats.contentMoves;
+    }
+    m_content->setOpacity(1);
+    m_picture->setVisible(false);
+    showViewportWindow();
+}
+
+void ScrollList::takePicture()
+{
+    const double viewH = m_bounds.height();
+    const double top = -m_position - viewH * (kPictureBand - 1) / 2;
+    const QRectF band(0, top, m_bounds.width(), viewH * kPictureBand);
+    qreal ppu = 1;
+    if (scene()) {
+        const QTransform t = m_viewport->sceneTransform();
+        ppu = std::hypot(t.m11(), t.m12());
+        const QList<QGraphicsView*> views = scene()->views();
+        if (!views.isEmpty()) {
+            ppu *= views.first()->transform().m11() * views.first()->devicePixelRatioF();
+        }
+    }
+    if (ppu <= 0) {
+        ppu = 1;
+    }
+    QImage image(std::max(1, int(std::ceil(band.width() * ppu))),
+                 std::max(1, int(std::ceil(band.height() * ppu))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                     QPainter::SmoothPixmapTransform);
+    p.scale(ppu, ppu);
+    p.translate(0, -band.top());
+    // The band's items must be shown to be drawn; the content is transparent meanwhile.
+    showWindow(band.top(), band.bottom());
+    auto paintNode = [&](DisplayObject* node) {
+        p.save();
+        p.translate(node->pos());
+        node->renderTo(&p);
+        p.restore();
+        ++m_stats.itemsPainted;
+    };
+    // Items lie top to bottom: find the first that reaches into the band, stop at the first
+    // that starts below it.
+    auto first = std::lower_bound(
+        m_items.cbegin(), m_items.cend(), band.top(),
+        [](const ScrollListItem* item, double y) { return item->y() + item->_h() <= y; });
+    for (auto it = first; it != m_items.cend() && (*it)->y() < band.bottom(); ++it) {
+        if ((*it)->isVisible()) {
+            paintNode(*it);
+        }
+    }
+    if (m_panel) {
+        paintNode(m_panel);
+    }
+    p.end();
+    m_picture->setPicture(image, band, ppu);
+    m_pictureStale = false;
+    ++m_stats.pictureRenders;
+}
+
+void ScrollList::redrawNow()
+{
+    if (Stage* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
+        stage->redrawNow();
+    }
+}
+
+std::pair<int, int> ScrollList::itemRange(double top, double bottom) const
+{
+    // Items lie top to bottom: the first that reaches into the range, up to the first that
+    // starts below it.
+    const auto first = std::lower_bound(
+        m_items.cbegin(), m_items.cend(), top,
+        [](const ScrollListItem* item, double y) { return item->y() + item->_h() <= y; });
+    auto last = first;
+    while (last != m_items.cend() && (*last)->y() < bottom) {
+        ++last;
+    }
+    return {int(first - m_items.cbegin()), int(last - m_items.cbegin())};
+}
+
+void ScrollList::showWindow(double top, double bottom)
+{
+    const auto [first, last] = itemRange(top, bottom);
+    for (int i = m_shownFirst; i < m_shownLast && i < m_items.size(); ++i) {
+        if (i < first || i >= last) {
+            m_items[i]->setVisible(false);
+        }
+    }
+    for (int i = first; i < last; ++i) {
+        if (i < m_shownFirst || i >= m_shownLast) {
+            m_items[i]->setVisible(true);
+        }
+    }
+    m_shownFirst = first;
+    m_shownLast = last;
+}
+
+void ScrollList::showViewportWindow()
+{
+    if (m_bitmap) {
+        return;
+    }
+    showWindow(-m_position, -m_position + m_bounds.height());
+}
+
+void ScrollList::resetWindow()
+{
+    for (int i = m_shownFirst; i < m_shownLast && i < m_items.size(); ++i) {
+        m_items[i]->setVisible(false);
+    }
+    m_shownFirst = m_shownLast = 0;
+    if (m_bitmap) {
+        const QRectF band = m_picture->contentRect();
+        showWindow(band.top(), band.bottom());
+    } else {
+        showViewportWindow();
+    }
+}
