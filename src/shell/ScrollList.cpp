@@ -322,12 +322,9 @@ void ScrollList::touchEnd(const QPointF& scenePos)
 void ScrollList::startGlide(double velocity)
 {
     stopGlide();
-    m_glide = GlideCurve::plan(m_position, velocity, m_motion.minPosition(), m_motion.top());
-    // The tween eases with 1 - (1 - t)^5, the glide's own curve; its end comes at its exact
-    // time, also on a fake clock.
-    m_glideTween = Tween::value(
-        m_glide.from(), m_glide.to(), m_glide.seconds(), QEasingCurve::OutQuint,
-        [this](qreal y) { setPosition(y); }, [this] { moveComplete(); }, this);
+    m_glide = KineticThrow::plan(m_position, velocity, m_motion.minPosition(), m_motion.top());
+    m_glideTween = KineticThrow::run(
+        m_glide, [this](qreal y) { setPosition(y); }, [this] { moveComplete(); }, this);
 }
 
 void ScrollList::moveComplete()

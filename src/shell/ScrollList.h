@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/DisplayObject.h"
+#include "platform/KineticThrow.h"
 #include "platform/Tween.h"
-#include "shell/GlideCurve.h"
 #include "shell/ScrollMotion.h"
 
 #include <QList>
@@ -65,7 +65,7 @@ public:
     double position() const { return m_position; }
     double contentHeight() const { return m_contentHeight; }
     double overlap() const { return m_motion.overlap(); }
-    const GlideCurve& glide() const { return m_glide; }
+    const ThrowPlan& glide() const { return m_glide; }
     const Stats& stats() const { return m_stats; }
 
     QRectF boundingRect() const override;
@@ -119,7 +119,7 @@ private:
     double m_position = 0;
     double m_contentHeight = 0;
     ScrollMotion m_motion;
-    GlideCurve m_glide;
+    ThrowPlan m_glide;
     Tween::Ptr m_glideTween;
     Stats m_stats;
 };

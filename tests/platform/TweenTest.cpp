@@ -176,6 +176,7 @@ TEST(KineticThrowPlan, DurationDistanceAndLimits)
         {"inside, no speed: stays, 0.25 s", -100, 0, -1000, 0, -100, 0.25},
         {"beyond the top, no speed: back to 0", 50, 0, -1000, 0, 0, 0.25},
         {"beyond the bottom: back to the bottom", -1100, 0, -1000, 0, -1000, 0.25},
+        {"beyond the top, heading back too slowly: back in 0.25 s", 50, -20, -1000, 0, 0, 0.25},
         {"slow throw: 0.25 s at least", -500, 20, -1000, 0, -500 + 20 * 0.25 / 5, 0.25},
         {"medium throw", -500, -400, -1000, 0, -500 - 400 * 2.0 / 5, 2.0},
         {"very fast throw: 10 s at most, stops at the limit", 0, -100000, -1e9, 0,

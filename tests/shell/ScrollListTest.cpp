@@ -184,8 +184,8 @@ TEST_F(ScrollListScene, ReleaseVelocityComesFromTheOlderSample)
     driver->release(at(240)); // 120 ms: (-60 - -40) / 0.06 s
     const double v = -20.0 / 0.06;
     EXPECT_NEAR(list->glide().startSpeed(), v, 1e-6);
-    EXPECT_NEAR(list->glide().seconds(), -v / 200, 1e-9);
-    EXPECT_NEAR(list->glide().to(), -60 + v * (-v / 200) / 5, 1e-6);
+    EXPECT_NEAR(list->glide().seconds, -v / 200, 1e-9);
+    EXPECT_NEAR(list->glide().to, -60 + v * (-v / 200) / 5, 1e-6);
     step(2000);
     EXPECT_NEAR(list->position(), -60 + v * (-v / 200) / 5, 1e-6);
 }
@@ -200,7 +200,7 @@ TEST_F(ScrollListScene, GlidesAreClampedInTimeAndEndExactlyAtTheLimit)
     step(41);
     driver->move(at(125));
     driver->release(at(125));
-    EXPECT_DOUBLE_EQ(list->glide().to(), -1130);
+    EXPECT_DOUBLE_EQ(list->glide().to, -1130);
     double lowest = 0;
     for (int i = 0; i < 200 && list->_isMoving(); ++i) {
         step(16);
@@ -218,7 +218,7 @@ TEST_F(ScrollListScene, GlidesAreClampedInTimeAndEndExactlyAtTheLimit)
     driver->move(at(125)); // 255 units in 51 ms: 5,000 units per second
     driver->release(at(125));
     EXPECT_NEAR(list->glide().startSpeed(), -5000, 1e-6);
-    EXPECT_DOUBLE_EQ(list->glide().seconds(), 10);
+    EXPECT_DOUBLE_EQ(list->glide().seconds, 10);
     step(9900);
     EXPECT_TRUE(list->_isMoving());
     step(100);
@@ -228,7 +228,7 @@ TEST_F(ScrollListScene, GlidesAreClampedInTimeAndEndExactlyAtTheLimit)
     // A release without speed still takes the shortest glide.
     driver->press(at(200));
     driver->release(at(200));
-    EXPECT_DOUBLE_EQ(list->glide().seconds(), 0.25);
+    EXPECT_DOUBLE_EQ(list->glide().seconds, 0.25);
 }
 
 TEST_F(ScrollListScene, APressCatchesAGlideAndDragsAtOnce)
