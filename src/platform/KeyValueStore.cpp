@@ -2,10 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/StoredFields.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -39,19 +38,7 @@ bool KeyValueStore::load()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString copy = keepDamagedCopy();
-        qWarning("Store %s is damaged; kept as %s, starting empty", qPrintable(m_path),
-                 qPrintable(copy));
-        return false;
-    }
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        m_fields.insert(it.key(), it.value().toString());
-    }
-    return true;
+    return StoredFields::decode(bytes, *this, QStringLiteral("Store ") + m_path, m_fields);
 }
 
 QString KeyValueStore::field(const QString& name) const
@@ -86,8 +73,7 @@ bool KeyValueStore::flush()
         qWarning("Store %s cannot be made private; not saved", qPrintable(m_path));
         return false;
     }
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject::fromVariantMap(m_fields)).toJson(QJsonDocument::Compact);
+    const QByteArray bytes = StoredFields::encode(m_fields);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qWarning("Store %s was not saved: %s", qPrintable(m_path), qPrintable(file.errorString()));

@@ -2,12 +2,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/OsKeychain.h"
+#include "platform/StoredFields.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 QString keychainService()
@@ -75,19 +74,8 @@ bool SecretStore::load()
 bool SecretStore::loadFromKeychain(const QString& text)
 {
     m_keychainText = text;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString copy = keepDamagedCopy();
-        qWarning("Keychain entry %s is damaged; kept as %s, starting empty", qPrintable(m_name),
-                 qPrintable(copy));
-        return false;
-    }
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        m_fields.insert(it.key(), it.value().toString());
-    }
-    return true;
+    return StoredFields::decode(text.toUtf8(), *this, QStringLiteral("Keychain entry ") + m_name,
+                                m_fields);
 }
 
 QString SecretStore::field(const QString& name) const
@@ -109,8 +97,7 @@ bool SecretStore::flush()
         return m_file.flush();
     }
     // The keychain answers later; the fields in memory are the truth meanwhile.
-    const QString text = QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(m_fields)).toJson(QJsonDocument::Compact));
+    const QString text = QString::fromUtf8(StoredFields::encode(m_fields));
     m_keychain->write(m_keychainKey, text,
                       [name = m_name, path = m_file.filePath(),
                        fileToDelete = m_fileToDelete](bool ok, const QString& error) {

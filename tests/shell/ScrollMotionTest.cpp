@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 TEST(ScrollMotion, ToleranceIsTwentyDesignUnitsOnAnyStage)
 {
     EXPECT_FALSE(ScrollMotion::passesTolerance(100, 119, 1));
