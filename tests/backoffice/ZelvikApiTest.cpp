@@ -109,11 +109,15 @@ TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
     EXPECT_EQ(fields.value("code"), BackofficeSim::demoCode());
     EXPECT_EQ(fields.value("device_id"), ZelvikAPI::_deviceID());
     EXPECT_EQ(fields.value("app_ver"), Settings::_appVer());
-    // The simulator's request log has no user agent yet; the scripted peer checks it on the wire
-    // (WireTest), and this checks it here as soon as the log has it.
-    if (r.contains("user_agent")) {
-        EXPECT_EQ(r.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
-    }
+    ASSERT_TRUE(r.contains("user_agent"));
+    EXPECT_EQ(r.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
+    // On the wire too the query holds the keys only; the password travels in the body.
+    ASSERT_TRUE(r.contains("raw_query"));
+    const QString raw = r.value("raw_query").toString();
+    EXPECT_TRUE(
+        QRegularExpression("^action=connect&mode=json&lang=si&f=\\d{13}$").match(raw).hasMatch())
+        << raw.toStdString();
+    EXPECT_FALSE(raw.contains(BackofficeSim::demoPassword())) << raw.toStdString();
 
     // The next request carries the session it was given, and the action its two fields.
     rec.clear();
@@ -127,13 +131,14 @@ TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
         << action.value("query").toString().toStdString();
     EXPECT_EQ(action.value("fields").toMap().value("device_id"), ZelvikAPI::_deviceID());
     EXPECT_EQ(action.value("fields").toMap().value("device_code"), BackofficeSim::demoCode());
+    EXPECT_EQ(action.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
 }
 
 TEST_F(ZelvikApiTest, ValuesArePercentEncoded)
 {
     ASSERT_TRUE(connectDemo());
     // Characters that would end or split a value if they were sent as they are.
-    const QString tricky = QString::fromUtf8("a&b=c+d %41#e/č?");
+    const QString tricky = QString::fromUtf8("a&b=c+d %41#e/č?é");
     ZelvikAPI::_setLang(tricky);
     EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
     ASSERT_TRUE(ZelvikAPI::_call_action("get_partners", {{"last_sync", tricky}}));
@@ -144,6 +149,22 @@ TEST_F(ZelvikApiTest, ValuesArePercentEncoded)
     // The simulator logs the decoded query: the whole value is there, "%41" not turned into "A".
     EXPECT_TRUE(r.value("query").toString().contains("&lang=" + tricky + "&f="))
         << r.value("query").toString().toStdString();
+
+    // As it went over the wire: the value stays one value between its neighbours, every
+    // character that would split or end it is percent-encoded (a space not as "+", which the
+    // service would keep as a plus), and the letters go as UTF-8 bytes.
+    const QString raw = r.value("raw_query").toString();
+    const auto m = QRegularExpression("^action=get_partners&sess=[^&]+&mode=json&lang=([^&#]*)"
+                                      "&f=\\d+$")
+                       .match(raw);
+    ASSERT_TRUE(m.hasMatch()) << raw.toStdString();
+    const QString lang = m.captured(1).toUpper();
+    for (const char* encoded : {"%26", "%3D", "%2B", "%20", "%2541", "%23", "%C4%8D", "%C3%A9"}) {
+        EXPECT_TRUE(lang.contains(QLatin1String(encoded)))
+            << encoded << " in " << raw.toStdString();
+    }
+    EXPECT_FALSE(lang.contains(' ') || lang.contains('+')) << raw.toStdString();
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(m.captured(1).toLatin1())), tricky);
 }
 
 TEST_F(ZelvikApiTest, ASecondRequestIsRefusedWhileTheCheckRunsBeside)

@@ -37,29 +37,57 @@ const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>503 Service U
                               "</head><body><h1>Service Unavailable</h1><p>The server is "
                               "temporarily unable to service your request.</p></body></html>\n";
 
+const QString kPassKey = QStringLiteral("pass");
+const QString kMasked = QStringLiteral("***");
+
+// A password has no place in a query, but should a client put one there it is not kept either.
+QString maskedDecoded(const QUrlQuery& q)
+{
+    QStringList pairs;
+    for (const auto& [key, value] : q.queryItems(QUrl::FullyDecoded)) {
+        pairs << key + QLatin1Char('=') + (key == kPassKey ? kMasked : value);
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+
+QByteArray maskedRaw(const QByteArray& raw)
+{
+    QList<QByteArray> pairs = raw.split('&');
+    for (QByteArray& pair : pairs) {
+        const qsizetype eq = pair.indexOf('=');
+        QByteArray key = pair.left(eq < 0 ? pair.size() : eq);
+        key.replace('+', ' ');
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(key)) == kPassKey && eq >= 0) {
+            pair = pair.left(eq + 1) + kMasked.toLatin1();
+        }
+    }
+    return pairs.join('&');
+}
+
 } // namespace
 
-qint64 ApiHandler::logRequest(const QString& method, const QString& action, const QString& sub,
-                              const QString& sess, const QString& query, const Fields& f,
-                              const Fault& fault)
+qint64 ApiHandler::logRequest(const Received& in, const QString& action, const QString& sub,
+                              const QString& sess, const Fields& f, const Fault& fault)
 {
     QJsonObject fields;
     for (auto it = f.cbegin(); it != f.cend(); ++it) {
         // Passwords are never kept.
-        fields.insert(it.key(),
-                      it.key() == QLatin1String("pass") ? QStringLiteral("***") : it.value());
+        fields.insert(it.key(), it.key() == kPassKey ? kMasked : it.value());
     }
     return m_ctx.store.run(
         QStringLiteral("INSERT INTO requests (received_at, method, action, sub_action, sess, "
-                       "device_id, query, fields, fault) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {SimContext::now(), method, action, sub, sess, f.value(QStringLiteral("device_id")), query,
+                       "device_id, query, raw_query, user_agent, fields, fault) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {SimContext::now(), in.method, action, sub, sess, f.value(QStringLiteral("device_id")),
+         in.query, in.rawQuery, in.userAgent,
          QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)),
          fault.isNone()
              ? QString()
              : fault.kind + (fault.param.isEmpty() ? QString() : QLatin1Char(':') + fault.param)});
 }
 
-HttpReply ApiHandler::handle(const QHttpServerRequest& request)
+HttpReply ApiHandler::handle(const QHttpServerRequest& request,
+                             const std::optional<QByteArray>& rawQuery)
 {
     const QUrlQuery q = request.query();
     const QString action = q.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
@@ -68,12 +96,21 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request)
     const QString sub =
         action == QLatin1String("moneta") ? f.value(QStringLiteral("action")) : QString();
     const Fault fault = m_ctx.faults.take(action, sub);
-    const QString method =
-        request.method() == QHttpServerRequest::Method::Get    ? QStringLiteral("GET")
-        : request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST")
-                                                               : QStringLiteral("OTHER");
-    const qint64 requestId =
-        logRequest(method, action, sub, sessAsked, q.toString(QUrl::FullyDecoded), f, fault);
+    Received in;
+    in.method = request.method() == QHttpServerRequest::Method::Get    ? QStringLiteral("GET")
+                : request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST")
+                                                                       : QStringLiteral("OTHER");
+    in.query = q.hasQueryItem(kPassKey) ? maskedDecoded(q) : q.toString(QUrl::FullyDecoded);
+    if (rawQuery) {
+        in.rawQuery = QString::fromUtf8(maskedRaw(*rawQuery));
+    }
+    for (const auto& [name, value] : request.headers()) {
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0) {
+            in.userAgent = QString::fromUtf8(value);
+            break;
+        }
+    }
+    const qint64 requestId = logRequest(in, action, sub, sessAsked, f, fault);
 
     HttpReply reply;
     if (fault.kind == QLatin1String("drop")) {

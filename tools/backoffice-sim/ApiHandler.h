@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QHttpServerRequest;
 struct Fault;
@@ -18,7 +21,8 @@ class ApiHandler
 public:
     explicit ApiHandler(SimContext& ctx) : m_ctx(ctx) {}
 
-    HttpReply handle(const QHttpServerRequest& request);
+    // `rawQuery` is the query exactly as it came over the wire, if the server could tell it.
+    HttpReply handle(const QHttpServerRequest& request, const std::optional<QByteArray>& rawQuery);
 
 private:
     using Fields = QMap<QString, QString>;
@@ -34,9 +38,15 @@ private:
     QJsonObject printTemplates(const Fields& f);
     QJsonObject setData(const Fields& f, const Session& s, const Fault& fault, qint64 requestId);
 
-    qint64 logRequest(const QString& method, const QString& action, const QString& sub,
-                      const QString& sess, const QString& query, const Fields& f,
-                      const Fault& fault);
+    struct Received
+    {
+        QString method;
+        QString query;      // decoded
+        QVariant rawQuery;  // as received; null when unknown
+        QVariant userAgent; // null when the header was missing
+    };
+    qint64 logRequest(const Received& in, const QString& action, const QString& sub,
+                      const QString& sess, const Fields& f, const Fault& fault);
 
     SimContext& m_ctx;
 };

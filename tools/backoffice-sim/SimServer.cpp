@@ -4,6 +4,8 @@
 
 #include <QHttpServerRequest>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 
 namespace {
@@ -33,11 +35,37 @@ SimServer::SimServer(SimContext& ctx, QObject* parent)
 {
 }
 
+quint16 SimServer::listenTls(const QHostAddress& address, quint16 port,
+                             const QSslCertificate& certificate, const QSslKey& key)
+{
+    auto* server = new QSslServer(this);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    server->setSslConfiguration(tls);
+    // Before the handshake, so the tap sees each byte ahead of the HTTP server.
+    connect(server, &QSslServer::startedEncryptionHandshake, this,
+            [this](QSslSocket* socket) { m_tap.attach(socket); });
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
 bool SimServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    // Taken for every request, whatever its path, so that the queue stays in step.
+    const std::optional<QByteArray> target = m_tap.take(socket);
     const QString path = request.url().path();
+    std::optional<QByteArray> rawQuery;
+    // Out of step with the server, the tap would name another request's query: better none.
+    if (target && QUrl::fromEncoded(*target).path() == path) {
+        rawQuery = RawRequestTap::queryOf(*target);
+    }
     if (path == QLatin1String("/zelvik-pos/") || path == QLatin1String("/zelvik-pos")) {
-        deliver(m_api.handle(request), socket);
+        deliver(m_api.handle(request, rawQuery), socket);
         return true;
     }
     if (path.startsWith(QLatin1String("/admin/"))) {

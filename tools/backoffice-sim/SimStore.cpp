@@ -7,8 +7,8 @@ namespace {
 const char* const kSchema = R"(
 CREATE TABLE IF NOT EXISTS requests (
   id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT, method TEXT, action TEXT,
-  sub_action TEXT, sess TEXT, device_id TEXT, query TEXT, fields TEXT, fault TEXT,
-  reply_status INTEGER, reply_error INTEGER);
+  sub_action TEXT, sess TEXT, device_id TEXT, query TEXT, raw_query TEXT, user_agent TEXT,
+  fields TEXT, fault TEXT, reply_status INTEGER, reply_error INTEGER);
 CREATE TABLE IF NOT EXISTS records (
   id INTEGER PRIMARY KEY AUTOINCREMENT, record_set TEXT, device_id TEXT, record_key TEXT,
   local_id INTEGER, remote_id INTEGER, received_count INTEGER, first_at TEXT, last_at TEXT,
@@ -58,9 +58,25 @@ bool SimStore::open(const QString& path, QString& error)
     }
     sqlite3_busy_timeout(m_db, 2000);
     // WAL lets tests read the file while the simulator writes.
-    if (!exec("PRAGMA journal_mode=WAL;") || !exec(kSchema)) {
+    if (!exec("PRAGMA journal_mode=WAL;") || !exec(kSchema) || !addMissingColumns()) {
         error = m_lastError;
         return false;
+    }
+    return true;
+}
+
+bool SimStore::addMissingColumns()
+{
+    // A file kept from an older simulator lacks the columns added to the request log since.
+    QStringList have;
+    for (const QVariantMap& c : query(QStringLiteral("PRAGMA table_info(requests)"))) {
+        have << c.value(QStringLiteral("name")).toString();
+    }
+    for (const char* column : {"raw_query", "user_agent"}) {
+        if (!have.contains(QLatin1String(column)) &&
+            !exec(QByteArray("ALTER TABLE requests ADD COLUMN ") + column + " TEXT;")) {
+            return false;
+        }
     }
     return true;
 }

@@ -29,6 +29,8 @@ public:
 
 private:
     bool exec(const char* sql);
+    bool exec(const QByteArray& sql) { return exec(sql.constData()); }
+    bool addMissingColumns();
 
     sqlite3* m_db = nullptr;
     QString m_path;

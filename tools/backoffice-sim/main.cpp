@@ -48,8 +48,8 @@ int main(int argc, char** argv)
     }
 
     SimServer server(ctx);
-    server.sslSetup(tls.certificate(), tls.key());
-    const quint16 port = server.listen(QHostAddress::LocalHost, options.port);
+    const quint16 port =
+        server.listenTls(QHostAddress::LocalHost, options.port, tls.certificate(), tls.key());
     if (port == 0) {
         std::fprintf(stderr, "backoffice-sim: cannot listen on 127.0.0.1:%u\n", options.port);
         return 1;
