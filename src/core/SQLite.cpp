@@ -45,8 +45,7 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 }
 
 // Inside a transaction's work the transaction is the layer's: the work may not end it early.
-int refuseTransactionControl(void*, int action, const char*, const char*, const char*,
-                             const char*)
+int refuseTransactionControl(void*, int action, const char*, const char*, const char*, const char*)
 {
     return action == SQLITE_TRANSACTION ? SQLITE_DENY : SQLITE_OK;
 }
@@ -530,8 +529,8 @@ void SQLite::Private::runRepair()
             if (found->contains(DatabaseSchema::columnName(definition))) {
                 continue;
             }
-            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table + QStringLiteral(" ADD COLUMN ") +
-                      definition + QLatin1Char(';'))) {
+            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table +
+                      QStringLiteral(" ADD COLUMN ") + definition + QLatin1Char(';'))) {
                 send(kRepairError);
                 return;
             }

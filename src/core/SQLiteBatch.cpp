@@ -28,8 +28,7 @@ SQLiteBatch::SQLiteBatch(sqlite3* db) : d(std::make_unique<Private>(db)) {}
 
 SQLiteBatch::~SQLiteBatch() = default;
 
-std::optional<QVariantList> SQLiteBatch::query(const QString& statement,
-                                               const QVariantMap& values)
+std::optional<QVariantList> SQLiteBatch::query(const QString& statement, const QVariantMap& values)
 {
     if (d->failed) {
         return std::nullopt;
@@ -85,10 +84,10 @@ std::optional<QList<qint64>> SQLiteBatch::insert(const QString& table, const QVa
             qCWarning(lcSql) << "insert refused: nothing to write into" << table;
             return d->fail();
         }
-        sqlite3_stmt* stmt = d->cache.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(SQLiteStatement::quoted(table),
-                                                   names.join(QLatin1Char(',')),
-                                                   params.join(QLatin1Char(','))));
+        sqlite3_stmt* stmt =
+            d->cache.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(SQLiteStatement::quoted(table), names.join(QLatin1Char(',')),
+                                  params.join(QLatin1Char(','))));
         if (!stmt) {
             return d->fail();
         }

@@ -296,21 +296,22 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
     event.insert(kInvoiceId, invoiceId);
     // Numbering and insert in one transaction, so that two writers never take the same number.
     m_db->transaction(
-        [event](SQLiteBatch& batch) mutable {
-            const auto rows = batch.query(
-                QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
-                               "WHERE invoice_id = :invoice_id"),
-                {{kInvoiceId, event.value(kInvoiceId)}});
+        [event](SQLiteBatch& batch) {
+            QVariantMap row = event;
+            const auto rows =
+                batch.query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                                           "WHERE invoice_id = :invoice_id"),
+                            {{kInvoiceId, event.value(kInvoiceId)}});
             if (!rows) {
                 return false;
             }
             const qint64 last =
                 rows->isEmpty() ? 0 : rows->first().toMap().value(QStringLiteral("n")).toLongLong();
-            event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-            if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
+            row.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+            if (!batch.insert(QStringLiteral("invoices_events"), {row})) {
                 return false;
             }
-            batch.setAnswer(event);
+            batch.setAnswer(row);
             return true;
         },
         [ok](const QVariantMap& stored) { ok(stored); }, [fail] { fail(); });

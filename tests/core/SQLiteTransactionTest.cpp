@@ -84,9 +84,9 @@ TEST_F(SQLiteTransactionTest, TheGroupIsCommittedAndAnsweredAfterTheCall)
         if (!head || head->size() != 1) {
             return false;
         }
-        const auto lines = b.insert("invoices_content", {line(head->first(), odd),
-                                                         line(head->first(), "B"),
-                                                         line(head->first(), "C")});
+        const auto lines =
+            b.insert("invoices_content", {line(head->first(), odd), line(head->first(), "B"),
+                                          line(head->first(), "C")});
         if (!lines) {
             return false;
         }
@@ -245,8 +245,7 @@ TEST_F(SQLiteTransactionTest, AnotherConnectionWritingMeanwhileIsNotHeldUp)
     timer.start();
     for (int i = 0; i < 5; ++i) {
         db->_sqlTransaction([i](SQLite::Batch& b) {
-            return b.insert("articles", {QVariantMap{{"code", QString("T%1").arg(i)}}})
-                .has_value();
+            return b.insert("articles", {QVariantMap{{"code", QString("T%1").arg(i)}}}).has_value();
         });
         check->_sqlAutoInsert("articles", {QVariantMap{{"code", QString("U%1").arg(i)}}});
     }
