@@ -1,14 +1,12 @@
 #include "core/SQLite.h"
 
 #include "core/DatabaseSchema.h"
-#include "core/NumberText.h"
+#include "core/SQLiteStatement.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 
 #include <QHash>
 #include <QLoggingCategory>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -28,29 +26,28 @@ const QString kRepairError = QStringLiteral("sqlRepairError");
 // Connections to the same file wait this long for each other before a statement is refused.
 constexpr int kBusyTimeoutMs = 5000;
 
+using Statement = SQLiteStatement;
+using StatementCache = SQLiteStatement::Cache;
+
 QString quoted(const QString& identifier)
 {
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
+    return Statement::quoted(identifier);
 }
 
-// A value that names no stored row: absent, null, the empty text, "new" or zero.
 bool isNoValue(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
-        return true;
-    }
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text.isEmpty() || text == QLatin1String("new")) {
-            return true;
-        }
-        bool ok = false;
-        const double number = text.toDouble(&ok);
-        return ok && number == 0;
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && number == 0;
+    return Statement::isNoValue(value);
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    return Statement::bindValue(stmt, index, value);
+}
+
+// Inside a transaction's work the transaction is the layer's: the work may not end it early.
+int refuseTransactionControl(void*, int action, const char*, const char*, const char*, const char*)
+{
+    return action == SQLITE_TRANSACTION ? SQLITE_DENY : SQLITE_OK;
 }
 
 bool isNewOrNull(const QVariant& value)
@@ -59,80 +56,11 @@ bool isNewOrNull(const QVariant& value)
            (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("new"));
 }
 
-// Every value goes in as its text form so that the column's declared type converts it as it
-// would a quoted literal; null stays NULL.
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull()) {
-        return sqlite3_bind_null(stmt, index);
-    }
-    const QByteArray text = NumberText::fromVariant(value).toUtf8();
-    return sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(),
-                             static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 int bindNamed(sqlite3_stmt* stmt, const QString& name, const QVariant& value)
 {
     const int index = sqlite3_bind_parameter_index(stmt, (QLatin1Char(':') + name).toUtf8());
     return index > 0 ? bindValue(stmt, index, value) : SQLITE_RANGE;
 }
-
-QVariant columnValue(sqlite3_stmt* stmt, int col)
-{
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, col)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, col));
-    case SQLITE_TEXT:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                              sqlite3_column_bytes(stmt, col)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)),
-                                   sqlite3_column_bytes(stmt, col)));
-    default:
-        return QVariant();
-    }
-}
-
-// Prepared statements of one operation, reused row after row and finalized with it.
-class StatementCache
-{
-public:
-    explicit StatementCache(sqlite3* db) : m_db(db) {}
-    ~StatementCache()
-    {
-        for (sqlite3_stmt* s : std::as_const(m_statements)) {
-            sqlite3_finalize(s);
-        }
-    }
-    StatementCache(const StatementCache&) = delete;
-    StatementCache& operator=(const StatementCache&) = delete;
-
-    sqlite3_stmt* get(const QString& sql)
-    {
-        if (sqlite3_stmt* s = m_statements.value(sql)) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-            return s;
-        }
-        sqlite3_stmt* s = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s,
-                               nullptr) != SQLITE_OK) {
-            qCWarning(lcSql) << "prepare failed:" << sqlite3_errmsg(m_db);
-            sqlite3_finalize(s);
-            return nullptr;
-        }
-        m_statements.insert(sql, s);
-        return s;
-    }
-
-private:
-    sqlite3* m_db;
-    QHash<QString, sqlite3_stmt*> m_statements;
-};
 
 // The statements of one upsert: the lookup, and an insert and an update per set of columns.
 class UpsertStatements
@@ -231,6 +159,7 @@ struct SQLite::Private
                    const QString& reference);
     bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
     void runDelete(const QString& table, const QVariantList& rows);
+    void runTransaction(const std::function<bool(SQLiteBatch&)>& work);
     void runRepair();
 };
 
@@ -296,60 +225,12 @@ void SQLite::Private::commitOrRollback()
 
 void SQLite::Private::runQuery(const QString& statement, const QVariantMap& values)
 {
-    const QByteArray utf8 = statement.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) !=
-            SQLITE_OK ||
-        !stmt) {
-        qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
-        sqlite3_finalize(stmt);
+    const std::optional<QVariantList> data = Statement::run(db, statement, values);
+    if (!data) {
         send(kError);
         return;
     }
-    // A second statement in the text would be silently skipped; refuse it instead.
-    sqlite3_stmt* next = nullptr;
-    if (tail && *tail) {
-        const int rc = sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
-        if (rc != SQLITE_OK || next) {
-            qCWarning(lcSql) << "query holds more than one statement:" << statement.left(120);
-            sqlite3_finalize(next);
-            sqlite3_finalize(stmt);
-            send(kError);
-            return;
-        }
-    }
-    const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char* rawName = sqlite3_bind_parameter_name(stmt, i);
-        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        const QString key = name.mid(1);
-        if (name.isEmpty() || (!values.contains(key) && !values.contains(name))) {
-            qCWarning(lcSql) << "no value for parameter" << i << name;
-            sqlite3_finalize(stmt);
-            send(kError);
-            return;
-        }
-        bindValue(stmt, i, values.contains(key) ? values.value(key) : values.value(name));
-    }
-    QVariantList data;
-    const int columns = sqlite3_column_count(stmt);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QVariantMap row;
-        for (int c = 0; c < columns; ++c) {
-            row.insert(QString::fromUtf8(sqlite3_column_name(stmt, c)), columnValue(stmt, c));
-        }
-        data.append(row);
-    }
-    if (rc != SQLITE_DONE) {
-        qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
-        sqlite3_finalize(stmt);
-        send(kError);
-        return;
-    }
-    sqlite3_finalize(stmt);
-    send(kComplete, {{QStringLiteral("data"), data}});
+    send(kComplete, {{QStringLiteral("data"), *data}});
 }
 
 bool SQLite::Private::writeRow(UpsertStatements& statements, const QVariantMap& row,
@@ -587,6 +468,29 @@ void SQLite::Private::runDelete(const QString& table, const QVariantList& rows)
     send(kComplete);
 }
 
+void SQLite::Private::runTransaction(const std::function<bool(SQLiteBatch&)>& work)
+{
+    if (!work || !exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        send(kError);
+        return;
+    }
+    bool ok = false;
+    QVariantMap answer;
+    {
+        SQLiteBatch batch(db);
+        sqlite3_set_authorizer(db, refuseTransactionControl, nullptr);
+        ok = work(batch) && !batch.failed();
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        answer = batch.answer();
+    }
+    if (!ok || !exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+        send(kError);
+        return;
+    }
+    send(kComplete, answer);
+}
+
 void SQLite::Private::runRepair()
 {
     // Every table of the file with its columns, as the file writes them.
@@ -603,7 +507,8 @@ void SQLite::Private::runRepair()
         }
         int rc = SQLITE_OK;
         while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-            existing[columnValue(read, 0).toString()] << columnValue(read, 1).toString();
+            existing[Statement::columnValue(read, 0).toString()]
+                << Statement::columnValue(read, 1).toString();
         }
         if (rc != SQLITE_DONE) {
             qCWarning(lcSql) << "cannot read the schema:" << sqlite3_errmsg(db);
@@ -624,8 +529,8 @@ void SQLite::Private::runRepair()
             if (found->contains(DatabaseSchema::columnName(definition))) {
                 continue;
             }
-            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table + QStringLiteral(" ADD COLUMN ") +
-                      definition + QLatin1Char(';'))) {
+            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table +
+                      QStringLiteral(" ADD COLUMN ") + definition + QLatin1Char(';'))) {
                 send(kRepairError);
                 return;
             }
@@ -705,6 +610,13 @@ void SQLite::_sqlDelete(const QString& table, const QVariantList& rows)
     }
     Private::schedule(
         shared_from_this(), [table, rows](Private& p) { p.runDelete(table, rows); }, kError);
+}
+
+void SQLite::_sqlTransaction(std::function<bool(Batch&)> work)
+{
+    Private::schedule(
+        shared_from_this(), [work = std::move(work)](Private& p) { p.runTransaction(work); },
+        kError);
 }
 
 void SQLite::_repairTables()

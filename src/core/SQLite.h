@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/EventDispatcher.h"
+#include "core/SQLiteBatch.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // One connection to "data.db" in the data directory, opened on first use. Every operation
@@ -13,6 +15,8 @@
 class SQLite : public std::enable_shared_from_this<SQLite>
 {
 public:
+    using Batch = SQLiteBatch;
+
     static std::shared_ptr<SQLite> create();
     ~SQLite();
 
@@ -31,6 +35,11 @@ public:
                         const QString& referenceField = QStringLiteral("id"));
     // "sqlComplete" {} or "sqlError" {}.
     void _sqlDelete(const QString& table, const QVariantList& rows);
+    // Runs `work` in one step as one transaction, so no lock is held across event-loop turns:
+    // "BEGIN IMMEDIATE", the work's statements, then "COMMIT" when `work` returns true and every
+    // statement succeeded, else "ROLLBACK". Answers "sqlComplete" with the params the work set
+    // ({} by default) or "sqlError" {}; never within the call.
+    void _sqlTransaction(std::function<bool(Batch&)> work);
     // "sqlRepairComplete" {} or "sqlRepairError" {}.
     void _repairTables();
     // A text with every apostrophe and backslash removed; any other value unchanged.

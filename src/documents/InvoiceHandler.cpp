@@ -3,10 +3,10 @@
 #include "backoffice/ApiResponse.h"
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
+#include "core/SQLiteBatch.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
-#include "documents/WriteTurn.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -54,6 +54,18 @@ QVariantList asNewRows(const QVariantList& rows, qint64 invoiceId)
         out.append(row);
     }
     return out;
+}
+
+// The record as stored under `id`: the head has it, and every row belongs to it.
+InvoiceData withId(InvoiceData record, qint64 id)
+{
+    record.head.insert(kId, id);
+    record.content = asNewRows(record.content, id);
+    record.payments = asNewRows(record.payments, id);
+    if (record.references) {
+        record.references = asNewRows(*record.references, id);
+    }
+    return record;
 }
 
 // The payload's `error` counts when it is neither empty nor 0.
@@ -199,15 +211,6 @@ bool InvoiceHandler::begin(const QString& refusalEvent, const QVariantMap& refus
     return false;
 }
 
-void InvoiceHandler::endTurn()
-{
-    if (m_turnDone) {
-        WriteTurn::Done done = std::move(m_turnDone);
-        m_turnDone = nullptr;
-        done();
-    }
-}
-
 void InvoiceHandler::end(const QString& type, const QVariantMap& params)
 {
     m_busy = false;
@@ -224,96 +227,49 @@ void InvoiceHandler::_invoiceSave()
     if (!begin(QStringLiteral("invoiceSaveError"))) {
         return;
     }
-    InvoiceData record = *m_record;
-    record.head.insert(kId, kNew);
+    const InvoiceData record = *m_record;
     auto self = shared_from_this();
-    // The transaction holds the write lock from turn to turn, so it runs in a write turn.
-    WriteTurn::run([self, record](WriteTurn::Done turnDone) {
-        self->m_turnDone = std::move(turnDone);
-        auto failed = [self] { self->finishSave(false, {}, 0, {}); };
-        // One transaction for the whole invoice: a failure at any row leaves none of it.
-        self->m_db->query(
-            QStringLiteral("BEGIN IMMEDIATE"), {},
-            [self, record, failed](const QVariantList&) {
-                self->m_db->insert(
-                    QStringLiteral("invoices"), {record.head},
-                    [self, record, failed](const QVariantList& ids) {
-                        const qint64 id =
-                            ids.isEmpty() ? 0 : ids.first().toMap().value(kId).toLongLong();
-                        if (id <= 0) {
-                            failed();
-                            return;
-                        }
-                        self->saveLines(record, id);
-                    },
-                    failed, true);
-            },
-            [self] {
-                self->endTurn();
-                self->end(QStringLiteral("invoiceSaveError"));
-            });
-    });
-}
-
-void InvoiceHandler::saveLines(InvoiceData record, qint64 id)
-{
-    record.head.insert(kId, id);
-    record.content = asNewRows(record.content, id);
-    record.payments = asNewRows(record.payments, id);
-    if (record.references) {
-        record.references = asNewRows(*record.references, id);
-    }
-    auto self = shared_from_this();
-    auto failed = [self] { self->finishSave(false, {}, 0, {}); };
-    auto storeCreate = [self, record, id, failed](const QVariantList&) {
-        QVariantMap event = self->makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
-        // The invoice is new: its first event.
-        event.insert(kInvoiceId, id);
-        event.insert(QStringLiteral("order_num"), 1);
-        self->m_db->insert(
-            QStringLiteral("invoices_events"), {event},
-            [self, record, id, event](const QVariantList&) {
-                self->finishSave(true, record, id, event);
-            },
-            failed);
-    };
-    auto storeReferences = [self, record, storeCreate, failed](const QVariantList&) {
-        self->m_db->insert(QStringLiteral("invoices_void_references"),
-                           record.references.value_or(QVariantList()), storeCreate, failed);
-    };
-    auto storePayments = [self, record, storeReferences, failed](const QVariantList&) {
-        self->m_db->insert(QStringLiteral("invoices_payments"), record.payments, storeReferences,
-                           failed);
-    };
-    m_db->insert(QStringLiteral("invoices_content"), record.content, storePayments, failed);
-}
-
-void InvoiceHandler::finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event)
-{
-    auto self = shared_from_this();
-    if (!ok) {
-        // Whatever the rollback answers, nothing of this invoice is left once it has run.
-        auto fail = [self] {
-            self->endTurn();
-            self->end(QStringLiteral("invoiceSaveError"));
-        };
-        m_db->query(
-            QStringLiteral("ROLLBACK"), {}, [fail](const QVariantList&) { fail(); }, fail);
-        return;
-    }
-    m_db->query(
-        QStringLiteral("COMMIT"), {},
-        [self, record = std::move(record), id, event = std::move(event)](const QVariantList&) {
-            self->m_record = record;
+    // One transaction in one step for the whole invoice: a failure at any row leaves none of
+    // it, and no lock is held while other connections of this process take their turns.
+    m_db->transaction(
+        [self, record](SQLiteBatch& batch) { return self->writeInvoice(batch, record); },
+        [self, record](const QVariantMap& answer) {
+            const qint64 id = answer.value(kInvoiceId).toLongLong();
+            self->m_record = withId(record, id);
             self->m_id = id;
-            self->m_lastEvent = event;
-            self->endTurn();
+            self->m_lastEvent = answer.value(QStringLiteral("event")).toMap();
             self->m_busy = false;
             self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
             self->dispatchEvent(
                 CustomEvent(QStringLiteral("invoiceSaved"), {{QStringLiteral("invoiceID"), id}}));
         },
-        [self] { self->finishSave(false, {}, 0, {}); });
+        [self] { self->end(QStringLiteral("invoiceSaveError")); });
+}
+
+bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record) const
+{
+    record.head.insert(kId, kNew);
+    const auto head = batch.insert(QStringLiteral("invoices"), {record.head});
+    if (!head || head->size() != 1 || head->first() <= 0) {
+        return false;
+    }
+    const qint64 id = head->first();
+    record = withId(record, id);
+    if (!batch.insert(QStringLiteral("invoices_content"), record.content) ||
+        !batch.insert(QStringLiteral("invoices_payments"), record.payments) ||
+        !batch.insert(QStringLiteral("invoices_void_references"),
+                      record.references.value_or(QVariantList()))) {
+        return false;
+    }
+    QVariantMap event = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
+    // The invoice is new: its first event.
+    event.insert(kInvoiceId, id);
+    event.insert(QStringLiteral("order_num"), 1);
+    if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
+        return false;
+    }
+    batch.setAnswer({{kInvoiceId, id}, {QStringLiteral("event"), event}});
+    return true;
 }
 
 // ---- events ----
@@ -337,32 +293,28 @@ QVariantMap InvoiceHandler::makeEvent(const QVariantMap& head, const QString& ty
 void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
                                 std::function<void(QVariantMap)> ok, std::function<void()> fail)
 {
-    auto self = shared_from_this();
-    WriteTurn::run([self, invoiceId, event, ok, fail](WriteTurn::Done turnDone) {
-        auto failed = [turnDone, fail] {
-            turnDone();
-            fail();
-        };
-        self->m_db->query(
-            QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
-                           "WHERE invoice_id = :invoice_id"),
-            {{kInvoiceId, invoiceId}},
-            [self, invoiceId, event, ok, failed, turnDone](const QVariantList& rows) mutable {
-                const qint64 last =
-                    rows.isEmpty() ? 0
-                                   : rows.first().toMap().value(QStringLiteral("n")).toLongLong();
-                event.insert(kInvoiceId, invoiceId);
-                event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-                self->m_db->insert(
-                    QStringLiteral("invoices_events"), {event},
-                    [event, ok, turnDone](const QVariantList&) {
-                        turnDone();
-                        ok(event);
-                    },
-                    failed);
-            },
-            failed);
-    });
+    event.insert(kInvoiceId, invoiceId);
+    // Numbering and insert in one transaction, so that two writers never take the same number.
+    m_db->transaction(
+        [event](SQLiteBatch& batch) {
+            QVariantMap row = event;
+            const auto rows =
+                batch.query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                                           "WHERE invoice_id = :invoice_id"),
+                            {{kInvoiceId, event.value(kInvoiceId)}});
+            if (!rows) {
+                return false;
+            }
+            const qint64 last =
+                rows->isEmpty() ? 0 : rows->first().toMap().value(QStringLiteral("n")).toLongLong();
+            row.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+            if (!batch.insert(QStringLiteral("invoices_events"), {row})) {
+                return false;
+            }
+            batch.setAnswer(row);
+            return true;
+        },
+        [ok](const QVariantMap& stored) { ok(stored); }, [fail] { fail(); });
 }
 
 void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64 optionalId,
@@ -397,24 +349,18 @@ void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
         return;
     }
     auto self = shared_from_this();
-    WriteTurn::run([self, row, id, done](WriteTurn::Done turnDone) {
-        auto finish = [turnDone, done](bool ok) {
-            turnDone();
-            done(ok);
-        };
-        self->m_db->query(
-            QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
-            [self, row, finish](const QVariantList& rows) {
-                if (rows.isEmpty()) {
-                    finish(false);
-                    return;
-                }
-                self->m_db->upsert(
-                    QStringLiteral("invoices"), {row}, [finish](qint64) { finish(true); },
-                    [finish] { finish(false); });
-            },
-            [finish] { finish(false); });
-    });
+    m_db->query(
+        QStringLiteral("SELECT id FROM invoices WHERE id = :id"), {{kId, id}},
+        [self, row, done](const QVariantList& rows) {
+            if (rows.isEmpty()) {
+                done(false);
+                return;
+            }
+            self->m_db->upsert(
+                QStringLiteral("invoices"), {row}, [done](qint64) { done(true); },
+                [done] { done(false); });
+        },
+        [done] { done(false); });
 }
 
 void InvoiceHandler::_invoiceUpdateHead(const QVariantMap& row)

@@ -73,10 +73,9 @@ private:
 
     bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
     void end(const QString& type, const QVariantMap& params = {});
-    void endTurn();
 
-    void saveLines(InvoiceData record, qint64 id);
-    void finishSave(bool ok, InvoiceData record, qint64 id, QVariantMap event);
+    // The statements of a save, inside its transaction.
+    bool writeInvoice(SQLiteBatch& batch, InvoiceData record) const;
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
                     std::function<void()> fail);
     QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,
@@ -99,5 +98,4 @@ private:
     QJsonObject m_lastFursData;
     QVariantMap m_lastEvent;
     bool m_busy = false;
-    std::function<void()> m_turnDone; // the write turn of a running save
 };

@@ -49,32 +49,9 @@ void StatementChain::upsert(const QString& table, const QVariantList& rows,
          std::move(fail));
 }
 
-void StatementChain::insert(const QString& table, const QVariantList& rows, Rows ok, Fail fail,
-                            bool returningId)
+void StatementChain::transaction(std::function<bool(SQLiteBatch&)> work,
+                                 std::function<void(const QVariantMap&)> ok, Fail fail)
 {
-    const auto statements = BatchInsert::build(table, rows, returningId);
-    if (!statements) {
-        fail();
-        return;
-    }
-    run(std::make_shared<const QList<BatchInsert::Statement>>(*statements), 0, {}, std::move(ok),
-        std::move(fail));
-}
-
-void StatementChain::run(std::shared_ptr<const QList<BatchInsert::Statement>> list, int index,
-                         QVariantList answered, Rows ok, Fail fail)
-{
-    if (index >= list->size()) {
-        ok(answered);
-        return;
-    }
-    auto self = shared_from_this();
-    const BatchInsert::Statement& st = list->at(index);
-    query(
-        st.sql, st.values,
-        [self, list, index, answered, ok, fail](const QVariantList& rows) mutable {
-            answered += rows;
-            self->run(list, index + 1, answered, ok, fail);
-        },
-        fail);
+    step([work = std::move(work)](SQLite& db) mutable { db._sqlTransaction(std::move(work)); },
+         std::move(ok), std::move(fail));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "documents/BatchInsert.h"
-
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +8,7 @@
 #include <memory>
 
 class SQLite;
+class SQLiteBatch;
 
 // One database connection on which a document handler runs its statements one after another,
 // each started from the answer of the one before. Every step names what follows on success
@@ -27,17 +26,15 @@ public:
     // The layer's upsert (its own transaction); `ok` gets `last_id`. No rows: `ok(0)` at once.
     void upsert(const QString& table, const QVariantList& rows, std::function<void(qint64)> ok,
                 Fail fail);
-    // Plain inserts for use inside the caller's transaction; `ok` gets the rows the statements
-    // answer (their ids with `returningId`). No rows: `ok({})` at once.
-    void insert(const QString& table, const QVariantList& rows, Rows ok, Fail fail,
-                bool returningId = false);
+    // The layer's transaction: `work` runs its statements at once inside one transaction;
+    // `ok` gets the answer the work set.
+    void transaction(std::function<bool(SQLiteBatch&)> work,
+                     std::function<void(const QVariantMap&)> ok, Fail fail);
 
 private:
     StatementChain();
     void step(const std::function<void(SQLite&)>& start, std::function<void(const QVariantMap&)> ok,
               Fail fail);
-    void run(std::shared_ptr<const QList<BatchInsert::Statement>> list, int index,
-             QVariantList answered, Rows ok, Fail fail);
 
     std::shared_ptr<SQLite> m_db;
 };

@@ -1,6 +1,10 @@
 #include "DocumentsFixture.h"
 
+#include "platform/Clock.h"
+
 #include "support/FakeClockScope.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -324,7 +328,11 @@ TEST_F(InvoiceStoreTest, ASecondOperationWhileOneRunsIsRefused)
     h->_invoiceUpdateHead({{"id", id}, {"voided_full", 1}});
     ASSERT_TRUE(testloop::runUntil([&] { return rec.count("invoiceSaved") == 1; }));
     testloop::runUntilIdle();
-    EXPECT_EQ(rec.types(), QStringList({"invoiceUpdateError", "eventSaved", "invoiceSaved"}));
+    // The refusal is posted after the call, so it may come before or after the save's answer.
+    EXPECT_EQ(rec.count("invoiceUpdateError"), 1);
+    QStringList saveEvents = rec.types();
+    saveEvents.removeAll("invoiceUpdateError");
+    EXPECT_EQ(saveEvents, QStringList({"eventSaved", "invoiceSaved"}));
     EXPECT_EQ(count("invoices", "voided_full = 1"), 0);
 }
 
@@ -369,6 +377,64 @@ TEST_F(InvoiceStoreTest, HandlersSavingAtOnceKeepTheirRowsApart)
         EXPECT_EQ(count("invoices_events", "invoice_id = :id", byId), 1);
     }
     EXPECT_EQ(count("invoices"), 4);
+}
+
+TEST_F(InvoiceStoreTest, ApostrophesAndBackslashesComeBackByteForByte)
+{
+    const QStringList texts = {QStringLiteral("Gostilna pri Jožetu's \\ d.o.o."),
+                               QStringLiteral("'\\'"), QStringLiteral("\\\\n \"x\" ''"),
+                               QStringLiteral("'; DROP TABLE invoices; --")};
+    InvoiceData inv = sampleInvoice(0, false);
+    inv.head["partner_title"] = texts[0];
+    inv.head["note"] = texts[1];
+    for (int i = 0; i < texts.size(); ++i) {
+        inv.content << line(i + 1, texts[i], 1, 1, 0.22, 1.22);
+    }
+    const qint64 id = save(inv);
+    ASSERT_GT(id, 0);
+
+    auto h = load(id);
+    ASSERT_TRUE(h->_getData());
+    const InvoiceData& got = *h->_getData();
+    EXPECT_EQ(got.head.value("partner_title").toString().toUtf8(), texts[0].toUtf8());
+    EXPECT_EQ(got.head.value("note").toString().toUtf8(), texts[1].toUtf8());
+    ASSERT_EQ(got.content.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(got.content.at(i).toMap().value("title").toString().toUtf8(), texts[i].toUtf8())
+            << i;
+    }
+    EXPECT_EQ(count("invoices"), 1);
+}
+
+TEST_F(InvoiceStoreTest, AnotherConnectionWritingDuringASaveIsNotHeldUp)
+{
+    // Every connection runs on this one thread with a busy timeout of seconds: a save that
+    // held its lock across turns would stall this upsert for the whole timeout and fail it.
+    auto other = SQLite::create();
+    EventRecorder theirs(other->dispatcher(), {"sqlComplete", "sqlError"});
+    auto h = InvoiceHandler::create();
+    h->_setData("new", sampleInvoice(20, true));
+    EventRecorder mine(h->dispatcher(), kHandlerEvents);
+    QElapsedTimer timer;
+    timer.start();
+    h->_invoiceSave();
+    other->_sqlAutoInsert("articles", {QVariantMap{{"id", "new"}, {"code", "S1"}}});
+    Clock::post([other] {
+        other->_sqlAutoInsert("articles", {QVariantMap{{"id", "new"}, {"code", "S2"}}});
+    });
+    ASSERT_TRUE(testloop::runUntil(
+        [&] {
+            return (mine.last("invoiceSaved") || mine.last("invoiceSaveError")) &&
+                   theirs.events().size() == 2;
+        },
+        15000));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_TRUE(mine.last("invoiceSaved"));
+    EXPECT_EQ(theirs.types(), QStringList({"sqlComplete", "sqlComplete"}));
+    EXPECT_EQ(count("articles", "code IN ('S1', 'S2')"), 2);
+    const QVariantMap byId{{"id", h->_getID()}};
+    EXPECT_EQ(count("invoices_content", "invoice_id = :id", byId), 20);
+    EXPECT_EQ(count("invoices_events", "invoice_id = :id", byId), 1);
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+#include <sqlite3.h>
+
+// The statement-level pieces that the operations of `SQLite` and the statements of a
+// transaction share: binding, reading and running one statement, and a cache of prepared ones.
+class SQLiteStatement
+{
+public:
+    // Prepared statements of one operation, reused row after row and finalized with it.
+    class Cache
+    {
+    public:
+        explicit Cache(sqlite3* db) : m_db(db) {}
+        ~Cache();
+        Cache(const Cache&) = delete;
+        Cache& operator=(const Cache&) = delete;
+
+        // The statement reset and without bindings; nullptr when it cannot be prepared.
+        sqlite3_stmt* get(const QString& sql);
+
+    private:
+        sqlite3* m_db;
+        QHash<QString, sqlite3_stmt*> m_statements;
+    };
+
+    static QString quoted(const QString& identifier);
+    // A value that names no stored row: absent, null, the empty text, "new" or zero.
+    static bool isNoValue(const QVariant& value);
+    // Every value goes in as its text form so that the column's declared type converts it as
+    // it would a quoted literal; null stays NULL. The text is bound exactly as given.
+    static int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+    static QVariant columnValue(sqlite3_stmt* stmt, int col);
+    // Runs exactly one statement with its named values bound; its rows, each a record keyed by
+    // column name, or nothing when it fails, names a value not given or holds a second
+    // statement.
+    static std::optional<QVariantList> run(sqlite3* db, const QString& statement,
+                                           const QVariantMap& values);
+};
