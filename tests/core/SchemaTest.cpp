@@ -607,6 +607,26 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTypeAndDefault)
     }
 }
 
+// PRAGMA table_info does not show AUTOINCREMENT: without it the id of a deleted last row would be
+// handed out again, and a document's lines or events could end up under another document.
+TEST_F(SchemaTest, EveryTableNumbersNewRowsAboveEveryIdItHasHeld)
+{
+    auto step = [&](const QString& sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << sql.toStdString() << ": " << (err ? err : "");
+        sqlite3_free(err);
+    };
+    for (const auto& t : kExpected) {
+        const QString& table = t.first;
+        step(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
+        const qint64 first = sqlite3_last_insert_rowid(db);
+        step(QStringLiteral("DELETE FROM %1 WHERE id = %2").arg(table).arg(first));
+        step(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
+        EXPECT_GT(sqlite3_last_insert_rowid(db), first) << table.toStdString();
+    }
+}
+
 TEST(Schema, ColumnDefinitionsKeepTypesWithCommasWhole)
 {
     const QStringList defs = DatabaseSchema::columnDefinitions(
