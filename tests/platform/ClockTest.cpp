@@ -77,3 +77,16 @@ TEST(AppPaths, TestsGetTheirOwnDataDirectory)
     EXPECT_EQ(AppPaths::dataDir(), other.file("sub"));
     EXPECT_TRUE(QDir(other.file("sub")).exists());
 }
+
+TEST(AppPaths, TheEnvironmentChoosesTheDirectoryUnlessOneIsGiven)
+{
+    TempDataDir given;
+    const QString fromEnvironment = given.file("from-env");
+    AppPaths::setDataDir(QString());
+    qputenv(AppPaths::kEnvVar, fromEnvironment.toUtf8());
+    EXPECT_EQ(AppPaths::dataDir(), fromEnvironment);
+    EXPECT_TRUE(QDir(fromEnvironment).exists());
+    AppPaths::setDataDir(given.path());
+    EXPECT_EQ(AppPaths::dataDir(), given.path());
+    qunsetenv(AppPaths::kEnvVar);
+}
