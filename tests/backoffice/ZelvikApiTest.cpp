@@ -289,6 +289,34 @@ TEST_F(ZelvikApiTest, FiveRefusedSignInsEndAsAuthErrorWithoutReplay)
                                              "connect", "connect", "connect"}));
 }
 
+TEST_F(ZelvikApiTest, DisconnectSignsOutAndForgetsUserAndPassword)
+{
+    ASSERT_TRUE(connectDemo());
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_disconnect());
+    auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
+    EXPECT_EQ(e->params().value("status").toInt(), 1);
+    const QVariantMap r = m_sim->requests().last();
+    EXPECT_EQ(r.value("method"), "POST");
+    EXPECT_EQ(r.value("action"), "disconnect");
+    EXPECT_TRUE(r.value("fields").toMap().isEmpty()) << r.value("fields").toString().toStdString();
+
+    // Signed out, an action starts the automatic sign-in; it has only the code left to offer.
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"authError"}));
+    const QList<QVariantMap> reqs = m_sim->requests();
+    ASSERT_EQ(reqs.size(), 8);
+    const QVariantMap signIn = reqs.at(3).value("fields").toMap();
+    EXPECT_EQ(reqs.at(3).value("action"), "connect");
+    EXPECT_EQ(signIn.value("user"), "");
+    EXPECT_EQ(signIn.value("code"), BackofficeSim::demoCode());
+}
+
 TEST_F(ZelvikApiTest, RefusalsOfSignInActionAndRegistration)
 {
     fault("connect", "refuse");
