@@ -57,7 +57,14 @@ void BackofficeAddress::applyArguments(const QStringList& args)
 QUrl BackofficeAddress::baseUrl()
 {
     const QString configured = Settings::text(QLatin1String(kUrlKey)).trimmed();
-    return QUrl(configured.isEmpty() ? QString::fromLatin1(kDefaultUrl) : configured);
+    const QUrl url(configured.isEmpty() ? QString::fromLatin1(kDefaultUrl) : configured);
+    // Passwords and fiscal data travel in these requests: never without TLS. An address of
+    // another scheme is no address, so every request fails as a transport failure.
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        qWarning() << "backoffice: the address must be https; ignored:" << configured;
+        return {};
+    }
+    return url;
 }
 
 QSslConfiguration BackofficeAddress::sslConfiguration()

@@ -24,7 +24,8 @@ public:
     // the simulator. Runs after Settings::_init.
     static void applyArguments(const QStringList& args);
 
-    // The endpoint without a query, from the setting or the default.
+    // The endpoint without a query, from the setting or the default; empty (so that nothing is
+    // sent) when the setting names anything but an https address.
     static QUrl baseUrl();
     // The default system CAs, plus the PEM certificates of the CA-file setting when it is set.
     static QSslConfiguration sslConfiguration();

@@ -19,7 +19,9 @@
 //   load         "invoiceReady" {}               or "invoiceLoadError" {}
 //   head update  "invoiceUpdated" {}             or "invoiceUpdateError" {}
 //   event        "eventSaved" {}                 or "eventSaveError" {}
-//   confirmation "invoiceConfirmed" {}, "invoiceConfirmFailed" {...} or "invoiceConfirmError"
+//   confirmation "invoiceConfirmed" {}, "invoiceConfirmFailed" {...} or "invoiceConfirmError";
+//                a failing head update or event of a confirmed invoice ends it with
+//                "invoiceUpdateError" or "eventSaveError" instead
 // A save is one transaction: head, lines, payments, references and its "create" event are all
 // stored or none is. An operation started while another runs is refused with its error event.
 class InvoiceHandler : public std::enable_shared_from_this<InvoiceHandler>

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -289,6 +291,34 @@ TEST_F(ZelvikApiTest, FiveRefusedSignInsEndAsAuthErrorWithoutReplay)
                                              "connect", "connect", "connect"}));
 }
 
+TEST_F(ZelvikApiTest, DisconnectSignsOutAndForgetsUserAndPassword)
+{
+    ASSERT_TRUE(connectDemo());
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ASSERT_TRUE(ZelvikAPI::_disconnect());
+    auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
+    EXPECT_EQ(e->params().value("status").toInt(), 1);
+    const QVariantMap r = m_sim->requests().last();
+    EXPECT_EQ(r.value("method"), "POST");
+    EXPECT_EQ(r.value("action"), "disconnect");
+    EXPECT_TRUE(r.value("fields").toMap().isEmpty()) << r.value("fields").toString().toStdString();
+
+    // Signed out, an action starts the automatic sign-in; it has only the code left to offer.
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
+    e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"authError"}));
+    const QList<QVariantMap> reqs = m_sim->requests();
+    ASSERT_EQ(reqs.size(), 8);
+    const QVariantMap signIn = reqs.at(3).value("fields").toMap();
+    EXPECT_EQ(reqs.at(3).value("action"), "connect");
+    EXPECT_EQ(signIn.value("user"), "");
+    EXPECT_EQ(signIn.value("code"), BackofficeSim::demoCode());
+}
+
 TEST_F(ZelvikApiTest, RefusalsOfSignInActionAndRegistration)
 {
     fault("connect", "refuse");
@@ -400,6 +430,39 @@ TEST_F(ZelvikApiTest, TheCommandLinePointsTheRegisterElsewhere)
     EXPECT_EQ(Settings::text(BackofficeAddress::kUrlKey), "https://127.0.0.1:9/zelvik-pos/");
     EXPECT_EQ(Settings::text(BackofficeAddress::kCaFileKey), "/tmp/ca.pem");
     EXPECT_EQ(BackofficeAddress::baseUrl().port(), 9);
+}
+
+TEST_F(ZelvikApiTest, AnAddressWithoutTlsIsNeverUsed)
+{
+    // A plain listener where the setting points: the sign-in must not reach it in clear.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket* s = plain.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s,
+                             [&received, s] { received += s->readAll(); });
+        }
+    });
+    Settings::_writeLocalSettings(
+        QLatin1String(BackofficeAddress::kUrlKey),
+        QStringLiteral("http://127.0.0.1:%1/zelvik-pos/").arg(plain.serverPort()));
+    EXPECT_TRUE(BackofficeAddress::baseUrl().isEmpty());
+
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    ZelvikAPI::_check_connection();
+    ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}, 15000));
+    EXPECT_EQ(rec.types(), QStringList({"checkConnectionError"}));
+    rec.clear();
+    ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
+                                    BackofficeSim::demoCode()));
+    const auto e = waitOutcome(rec);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"error", "error"}));
+    EXPECT_EQ(e->params().value("status").toInt(), 2);
+    testloop::runUntilIdle();
+    EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+    EXPECT_TRUE(m_sim->actions().isEmpty());
 }
 
 TEST_F(ZelvikApiTest, TheDefaultAddressIsLoopback)

@@ -292,6 +292,23 @@ TEST_F(FiscalConfirmTest, ABusyClientRefusesTheRequest)
     expectUnconfirmed(h->_getID());
 }
 
+TEST_F(FiscalConfirmTest, AHeadUpdateThatFailsEndsTheConfirmationAndLeavesItUnconfirmed)
+{
+    auto h = saved(fiscalInvoice(false));
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_head_update BEFORE UPDATE ON invoices "
+                    "BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    EventRecorder rec(h->dispatcher(), kHandlerEvents);
+    h->_fursInvoiceConfirm();
+    ASSERT_TRUE(rec.waitFor(kConfirmFinals, 15000));
+    EXPECT_EQ(rec.types(), QStringList({"invoiceUpdateError"}));
+    EXPECT_EQ(fiscalRequests().size(), 1);
+    expectUnconfirmed(h->_getID());
+    // The held head keeps what is stored, so a print does not show an EOR the register lacks.
+    EXPECT_EQ(h->_getData()->head.value("furs_eor").toString(), "");
+    EXPECT_NE(h->_getData()->head.value("furs_confirmed").toInt(), 1);
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_head_update"));
+}
+
 TEST_F(FiscalConfirmTest, APayloadWithoutErrorAndEorStillConfirms)
 {
     ScriptedPeer peer;
