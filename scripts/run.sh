@@ -18,15 +18,20 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Starts a peer in the background and waits for its ready line; prints the line.
+# Starts a peer in the background and waits for its ready line, which it leaves in $ready.
+ready=""
 start_peer() {
     local name=$1 log=$2
     shift 2
     "$bin/tools/$name/$name" "$@" >"$log" 2>&1 &
-    pids+=($!)
+    local pid=$!
+    pids+=("$pid")
     for _ in $(seq 1 150); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            return 1
+        fi
         if grep -q "listening" "$log" 2>/dev/null; then
-            grep -m1 "listening" "$log"
+            ready=$(grep -m1 "listening" "$log")
             return 0
         fi
         sleep 0.1
@@ -35,9 +40,15 @@ start_peer() {
     return 1
 }
 
-bo_line=$(start_peer backoffice-sim "$run_dir/backoffice.log" --port 0 --data "$run_dir/backoffice")
-pr_line=$(start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset windows-1250)
-te_line=$(start_peer terminal-sim "$run_dir/terminal.log" --port 0 --log "$run_dir/terminal-frames.log")
+start_peer backoffice-sim "$run_dir/backoffice.log" --port 0 --data "$run_dir/backoffice"
+bo_line=$ready
+# The printer and the terminal take the ports the register's setup offers when they are free.
+start_peer printer-sink "$run_dir/printer.log" --port 9100 --out "$run_dir/printer" --charset windows-1250 ||
+    start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset windows-1250
+pr_line=$ready
+start_peer terminal-sim "$run_dir/terminal.log" --port 1500 --log "$run_dir/terminal-frames.log" ||
+    start_peer terminal-sim "$run_dir/terminal.log" --port 0 --log "$run_dir/terminal-frames.log"
+te_line=$ready
 
 bo_url=$(sed -E 's/.*(https:\/\/[^ ]+).*/\1/' <<<"$bo_line")
 bo_ca=$(sed -E 's/.*ca=([^ ]+).*/\1/' <<<"$bo_line")
