@@ -5,6 +5,7 @@
 #include "backoffice/DeviceId.h"
 #include "core/NumberText.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,7 @@ QString actionDeviceCode()
     const State& s = st();
     // Before any sign-in of this run the client holds no code; the stored activation code is
     // the one the back office knows the device by.
-    return s.loginCode.isEmpty() ? Settings::text(QStringLiteral("code")) : s.loginCode;
+    return s.loginCode.isEmpty() ? Settings::text(SettingsKeys::code) : s.loginCode;
 }
 
 void sendAction()
@@ -208,9 +209,9 @@ void startAutoSignIn()
     State& s = st();
     s.autoReconnectTries = 0;
     if (s.loginUser.isEmpty() && s.loginPass.isEmpty() && s.loginCode.isEmpty()) {
-        s.loginUser = Settings::secret(QStringLiteral("user"));
-        s.loginPass = Settings::secret(QStringLiteral("pass"));
-        s.loginCode = Settings::text(QStringLiteral("code"));
+        s.loginUser = Settings::secret(SettingsKeys::user);
+        s.loginPass = Settings::secret(SettingsKeys::pass);
+        s.loginCode = Settings::text(SettingsKeys::code);
     }
     sendReconnect();
 }
@@ -307,12 +308,12 @@ void ZelvikAPI::_init(const QString& lang)
     s = State();
     s.generation = generation;
     s.lang = lang;
-    const QString stored = Settings::secret(QStringLiteral("deviceID"));
+    const QString stored = Settings::secret(SettingsKeys::deviceID);
     if (DeviceId::isValid(stored)) {
         s.deviceID = stored;
     } else {
         s.deviceID = DeviceId::generate();
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("deviceID"), s.deviceID);
+        Settings::_writeLocalEncryptedSettings(SettingsKeys::deviceID, s.deviceID);
     }
     s.userAgent = QStringLiteral("Zelvik POS v") + Settings::_appVer();
 }

@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 
 #include <QCryptographicHash>
 #include <QList>
@@ -13,7 +14,7 @@ constexpr int kMaxHexDigits = 32;
 
 QString FursCode::taxNumber()
 {
-    return taxNumber(Settings::text(QStringLiteral("company_vat_num")));
+    return taxNumber(Settings::text(SettingsKeys::company_vat_num));
 }
 
 QString FursCode::taxNumber(const QString& vatSetting)
