@@ -188,6 +188,14 @@ void Stage::setZoomSource(std::function<QString()> zoomSetting)
 void Stage::updateScale()
 {
     m_scale = computeScale(QSizeF(m_size), m_osClass, m_zoomSource ? m_zoomSource() : QString());
+    if (m_scaleListener) {
+        m_scaleListener(m_scale);
+    }
+}
+
+void Stage::setScaleListener(std::function<void(const ScaleValues&)> listener)
+{
+    m_scaleListener = std::move(listener);
 }
 
 void Stage::startResizeHandling()

@@ -80,6 +80,9 @@ public:
     // Scale values: ratio 1 and sizes 0 until the first updateScale().
     void setZoomSource(std::function<QString()> zoomSetting);
     void updateScale();
+    // Hears the new values at every updateScale(), so that they are published before
+    // "resizeScreen" goes out.
+    void setScaleListener(std::function<void(const ScaleValues&)> listener);
     const ScaleValues& scaleValues() const { return m_scale; }
     qreal ratio() const { return m_scale.ratio; }
 
@@ -133,6 +136,7 @@ private:
     QPointF m_pointer;
     ScaleValues m_scale;
     std::function<QString()> m_zoomSource;
+    std::function<void(const ScaleValues&)> m_scaleListener;
     bool m_resizeHandling = false;
     quint64 m_debounce = 0;
     quint64 m_frameListener = 0;

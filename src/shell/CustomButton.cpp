@@ -15,7 +15,8 @@ CustomButton::CustomButton(const QString& name, const QSizeF& size, Look look, b
     if (withLabel) {
         m_textField = new TextField(this);
         m_textField->setName(QStringLiteral("text_mc"));
-        m_textField->setFontSize(Theme::fontButton);
+        m_labelFontSize = Theme::fontButton;
+        m_textField->setFontSize(m_labelFontSize);
         m_textField->setBold(true);
         m_textField->setAlignment(Qt::AlignCenter);
         m_textField->setWordWrap(true);
@@ -58,7 +59,7 @@ void CustomButton::setSize(const QSizeF& size)
 void CustomButton::setLabelFontSize(qreal px)
 {
     if (m_textField) {
-        m_textField->setFontSize(px);
+        m_labelFontSize = px;
         writeLabel();
     }
 }
@@ -166,8 +167,20 @@ void CustomButton::writeLabel()
         return;
     }
     m_textField->setColor(textFor(currentFrame()));
-    if (!m_label.isEmpty()) {
-        m_textField->setHtmlText(m_label);
+    if (m_label.isEmpty()) {
+        m_textField->setFontSize(m_labelFontSize);
+        return;
+    }
+    // A one-line label too long for the button (a longer translation) is drawn smaller, down
+    // to the small text size, rather than wrapped into a cramped second line.
+    const bool oneLine = !m_label.contains(QLatin1String("<br"), Qt::CaseInsensitive) &&
+                         !m_label.contains(QLatin1Char('\n'));
+    qreal px = m_labelFontSize;
+    m_textField->setFontSize(px);
+    m_textField->setHtmlText(m_label);
+    while (oneLine && px > Theme::fontSmall && m_textField->textHeight() > px * 1.9) {
+        px = std::max<qreal>(Theme::fontSmall, px - 1);
+        m_textField->setFontSize(px);
     }
 }
 

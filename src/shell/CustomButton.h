@@ -75,6 +75,7 @@ private:
     Look m_look;
     TextField* m_textField = nullptr;
     QString m_label;
+    qreal m_labelFontSize = 0;
     bool m_disabled = false;
     bool m_selected = false;
     bool m_listening = false;

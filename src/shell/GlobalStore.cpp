@@ -1,5 +1,7 @@
 #include "shell/GlobalStore.h"
 
+#include "platform/Stage.h"
+
 QHash<QString, QVariant>& GlobalStore::values()
 {
     static QHash<QString, QVariant> store;
@@ -112,4 +114,19 @@ void GlobalStore::setScale(double ratio, double width, double height)
     set(RESCALE_STAGE_HEIGHT, height / ratio);
     set(RESCALE_ORIGINAL_WIDTH, 960 / ratio);
     set(RESCALE_ORIGINAL_HEIGHT, 720 / ratio);
+}
+
+void GlobalStore::publishStage(Stage* stage)
+{
+    setObject(STAGE, stage);
+    if (!stage) {
+        return;
+    }
+    const auto publish = [](const Stage::ScaleValues& v) {
+        setScale(v.ratio, v.stageWidth, v.stageHeight);
+    };
+    stage->setScaleListener(publish);
+    if (stage->scaleValues().stageWidth > 0) {
+        publish(stage->scaleValues());
+    }
 }

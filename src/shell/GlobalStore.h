@@ -9,6 +9,8 @@
 // The application-wide registry of shared objects and values. Created on first use and never
 // emptied; a key that was never written (or holds an object that is gone) reads as nothing.
 // Objects are held weakly, so a released screen never leaves a dangling entry behind.
+class Stage;
+
 class GlobalStore
 {
 public:
@@ -67,6 +69,10 @@ public:
     static double stageHeight();
     // Writes the scale values of a stage of `width` x `height` pixels at `ratio`.
     static void setScale(double ratio, double width, double height);
+    // Publishes `stage` under STAGE and writes its scale values at each of its scale
+    // computations from now on (at once when it has computed them already), so that they
+    // are current when "resizeScreen" arrives.
+    static void publishStage(Stage* stage);
 
 private:
     static QHash<QString, QVariant>& values();

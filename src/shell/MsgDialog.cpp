@@ -19,6 +19,7 @@ MsgDialog::MsgDialog(QGraphicsItem* parent)
     m_title->setName(QStringLiteral("title_mc"));
     m_title->setFontSize(Theme::fontTitle);
     m_title->setBold(true);
+    m_title->setWordWrap(true);
     m_title->setBox(kPanelW - 2 * Theme::padding * 2, 0);
     m_title->setPos(Theme::padding * 2, Theme::padding * 2);
     m_text = new TextField(p);
@@ -57,6 +58,8 @@ void MsgDialog::_show(const QString& title, const QString& text, const QString& 
 {
     m_title->setHtmlText(title);
     m_text->setHtmlText(text);
+    // A title that wraps pushes the text down rather than running into it.
+    m_text->setY(m_title->y() + std::max<qreal>(44, m_title->textHeight() + Theme::spacing));
     m_close->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_close")));
     m_retry->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_retry")));
     m_ignore->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_ignore")));

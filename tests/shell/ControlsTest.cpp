@@ -1,6 +1,7 @@
 #include "ShellScene.h"
 
 #include "platform/TextField.h"
+#include "platform/Theme.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"
@@ -125,6 +126,23 @@ TEST_F(Controls, LabelsAreWrittenAgainOnEveryFrameAndOnlyWhereThereIsAField)
     driver->release(QPointF(480, 128));
     flat->_touchDisable();
     EXPECT_TRUE(flat->_disabled());
+}
+
+TEST_F(Controls, ALabelTooLongForItsButtonShrinksOntoOneLine)
+{
+    auto* b = new CustomButton(QStringLiteral("retry"), QSizeF(140, 56),
+                               CustomButton::Look::Primary, true, 4, screenLayer());
+    b->_changeText(QStringLiteral("Poskusi znova"));
+    TextField* f = b->labelField();
+    EXPECT_LT(f->fontSize(), Theme::fontButton);
+    EXPECT_LT(f->textHeight(), f->fontSize() * 1.9) << "the label wraps";
+    EXPECT_LE(f->textWidth(), 140 - 2 * Theme::spacing);
+    // A short label keeps the button's size, also after a long one.
+    b->_changeText(QStringLiteral("OK"));
+    EXPECT_EQ(f->fontSize(), Theme::fontButton);
+    // Lines the label breaks itself are kept as they are.
+    b->_changeText(QStringLiteral("Two<br>lines"));
+    EXPECT_EQ(f->fontSize(), Theme::fontButton);
 }
 
 TEST_F(Controls, ACheckBoxTogglesOnATapAndReportsAfterTheChange)

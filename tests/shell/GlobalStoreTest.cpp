@@ -1,5 +1,8 @@
 #include "shell/GlobalStore.h"
 
+#include "platform/Stage.h"
+#include "support/FakeClockScope.h"
+
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -41,4 +44,30 @@ TEST(GlobalStore, RatioIsOneUntilComputedAndObjectsAreHeldWeakly)
     screen.reset();
     EXPECT_FALSE(GlobalStore::has(GlobalStore::SCREEN_CURRENT));
     EXPECT_EQ(GlobalStore::object(GlobalStore::SCREEN_CURRENT), nullptr);
+}
+
+TEST(GlobalStore, ScaleValuesAreCurrentWhenResizeScreenArrives)
+{
+    FakeClockScope clock;
+    Stage stage(OsInfo::Linux);
+    GlobalStore::publishStage(&stage);
+    EXPECT_EQ(GlobalStore::object(GlobalStore::STAGE), &stage);
+    stage.startResizeHandling();
+    QList<double> seen;
+    stage.addEventListener(Stage::RESIZE_SCREEN, &seen, [&seen](const CustomEvent&) {
+        seen << GlobalStore::rescaleRatio() << GlobalStore::rescaleStageWidth()
+             << GlobalStore::rescaleStageHeight() << GlobalStore::stageWidth();
+    });
+    // Twice the design width on Linux without a zoom setting: 2 x 90 %.
+    stage.resize(QSize(1920, 1440));
+    clock.advance(Stage::resizeDebounceMs);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_DOUBLE_EQ(seen[0], 1.8);
+    EXPECT_NEAR(seen[1], 1066.67, 0.01);
+    EXPECT_NEAR(seen[2], 800, 0.01);
+    EXPECT_DOUBLE_EQ(seen[3], 1920);
+
+    stage.stopResizeHandling();
+    GlobalStore::set(GlobalStore::STAGE, QVariant());
+    GlobalStore::setScale(1, 960, 720);
 }

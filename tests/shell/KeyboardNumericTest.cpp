@@ -1,6 +1,7 @@
 #include "ShellScene.h"
 
 #include "core/Settings.h"
+#include "platform/KeyEvents.h"
 #include "platform/RectShape.h"
 #include "shell/CustomButton.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
@@ -163,4 +164,20 @@ TEST_F(Keypad, QuickAmountsFollowTheCurrencyAndOnlyWhenAsked)
     tap(QStringLiteral("amt_button_4"));
     ASSERT_EQ(amounts.events().size(), 1);
     EXPECT_EQ(amounts.events()[0].params().value("key"), "100");
+}
+
+TEST_F(Keypad, AReleasedKeypadLeavesNoListenerOnTheStage)
+{
+    keypad->_show(field);
+    keypad->_hide();
+    step(600);
+    // It still follows "resizeScreen" while it lives, closed too.
+    EXPECT_TRUE(stage->hasEventListener(Stage::RESIZE_SCREEN));
+    delete keypad;
+    keypad = nullptr;
+    EXPECT_FALSE(stage->hasEventListener(Stage::RESIZE_SCREEN));
+    EXPECT_FALSE(stage->hasEventListener(KeyEvents::KEY_DOWN));
+    stage->startResizeHandling();
+    stage->resize(QSize(1024, 768));
+    step(Stage::resizeDebounceMs);
 }

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.01, 0.12, 1.23, 123.00, 12.30, 0}},
         Sequence{"first digit replaces", 15, true, {"5"}, {0.05}},
         Sequence{"first 00 replaces", 15, true, {"00", "7"}, {0, 0.07}},
+        Sequence{"first digit on a negative keeps the sign", -15, true, {"5", "2"}, {-0.05, -0.52}},
         Sequence{"first Del works on the value shown", 15, true, {"Del", "2"}, {1.50, 15.02}},
         Sequence{"first sign works on the value shown", 15, true, {"-", "5"}, {-15, -150.05}},
         Sequence{"first Clear, then digits append", 15, true, {"Clear", "1"}, {0, 0.01}},

@@ -239,6 +239,18 @@ TEST_F(Overlays, MsgDialogOpensClosesAndReopensOnTheClock)
     EXPECT_EQ(events.count(ModalDialog::DIALOG_CLOSED), 2);
 }
 
+TEST_F(Overlays, AMsgDialogTitleWrapsWithinThePanelAboveTheText)
+{
+    auto* d = new MsgDialog(screenLayer());
+    d->_show(QStringLiteral("Tiskalnik se ne odziva, preverite povezavo in napajanje tiskalnika"),
+             QStringLiteral("Paper out"), MsgDialog::LAYOUT_CLOSE);
+    const QRectF panel = d->panel()->sceneBoundingRect();
+    const QRectF title = d->titleField()->mapRectToScene(
+        QRectF(0, 0, d->titleField()->textWidth(), d->titleField()->textHeight()));
+    EXPECT_LE(title.right(), panel.right());
+    EXPECT_GE(d->textField()->y(), d->titleField()->y() + d->titleField()->textHeight());
+}
+
 TEST_F(Overlays, ADialogShownDuringItsFadeOutIsOpenAgainAndSaysSo)
 {
     auto* d = new MsgDialog(screenLayer());

@@ -59,6 +59,9 @@ KeyboardNumeric::KeyboardNumeric(QGraphicsItem* parent) : DisplayObject(parent)
 KeyboardNumeric::~KeyboardNumeric()
 {
     listen(false);
+    if (m_resizeStage) {
+        m_resizeStage->removeAllListeners(this);
+    }
     if (m_fade) {
         m_fade->kill();
     }
@@ -290,6 +293,7 @@ void KeyboardNumeric::listen(bool on)
         });
         m_stage->addEventListener(Stage::RESIZE_SCREEN, this,
                                   [this](const CustomEvent&) { layOutBackground(); });
+        m_resizeStage = m_stage;
     }
 }
 

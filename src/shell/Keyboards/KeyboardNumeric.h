@@ -64,7 +64,8 @@ private:
     QHash<QString, CustomButton*> m_keys;
     QHash<CustomButton*, qreal> m_keyY; // y of each key without the strip
     QSizeF m_panelSize;
-    QPointer<Stage> m_stage;
+    QPointer<Stage> m_stage;       // hardware keys, while open
+    QPointer<Stage> m_resizeStage; // "resizeScreen", from the first opening on
     Tween::Ptr m_fade;
     bool m_open = false;
     bool m_amountsShown = false;

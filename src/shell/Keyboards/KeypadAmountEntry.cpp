@@ -64,11 +64,12 @@ void KeypadAmountEntry::_apply(double& amount, bool& replace, const QString& key
     const bool isClear = key == QLatin1String("Clear");
     const bool isDel = key == QLatin1String("Del");
 
+    // The sign is taken before a replacing key empties the amount: retyping a negative
+    // amount keeps it negative.
     bool negative = amount < 0;
     double value = amount;
     if (replace && !isSign && !isClear && !isDel) {
         value = 0;
-        negative = false;
     }
     replace = false;
 
