@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/KeyEvents.h"
 #include "platform/Stage.h"
+#include "shell/GlobalStore.h"
 #include "shell/Preload.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     ZelvikAPI::_init(lang);
 
     Stage stage;
+    GlobalStore::publishStage(&stage);
     stage.resize(QSize(960, 720));
     stage.updateScale();
     stage.startResizeHandling();
