@@ -1,5 +1,6 @@
 #include "core/DatabaseSchema.h"
 #include "core/SQLite.h"
+#include "core/RawDb.h"
 
 #include "platform/AppPaths.h"
 #include "support/EventLoop.h"
@@ -9,42 +10,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// A connection of the test's own, to lay out a file before the repair and to inspect it after.
-class File
-{
-public:
-    File() { sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &m_db); }
-    ~File() { sqlite3_close(m_db); }
-    void exec(const QString& sql)
-    {
-        char* err = nullptr;
-        ASSERT_EQ(sqlite3_exec(m_db, sql.toUtf8(), nullptr, nullptr, &err), SQLITE_OK)
-            << (err ? err : "");
-    }
-    QStringList column(const QString& sql)
-    {
-        QStringList out;
-        sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8(), -1, &s, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(m_db);
-        while (s && sqlite3_step(s) == SQLITE_ROW) {
-            const auto* text = sqlite3_column_text(s, 0);
-            out << (text ? QString::fromUtf8(reinterpret_cast<const char*>(text))
-                         : QStringLiteral("<null>"));
-        }
-        sqlite3_finalize(s);
-        return out;
-    }
-    QStringList columnsOf(const QString& table)
-    {
-        return column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
-    }
-    int schemaVersion() { return column("PRAGMA schema_version").value(0).toInt(); }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 QString repair()
 {
@@ -68,7 +33,7 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
 {
     TempDataDir dir;
     {
-        File f;
+        RawDb f;
         // An earlier version: invoices without the QR value, articles with a column of its own,
         // no positions at all; everything else as it is now.
         for (const TableSpec& entry : DatabaseSchema::_tables()) {
@@ -86,7 +51,7 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
     }
     EXPECT_EQ(repair(), "sqlRepairComplete");
 
-    File f;
+    RawDb f;
     QStringList invoices = builtInColumns("invoices");
     invoices.removeAll("doc_number");
     invoices.removeAll("furs_zoi");
@@ -115,16 +80,16 @@ TEST(Repair, AFileThatHasEverythingRunsNoStatement)
 {
     TempDataDir dir;
     ASSERT_EQ(repair(), "sqlRepairComplete");
-    const int version = File().schemaVersion();
+    const int version = RawDb().schemaVersion();
     EXPECT_EQ(repair(), "sqlRepairComplete");
-    EXPECT_EQ(File().schemaVersion(), version);
+    EXPECT_EQ(RawDb().schemaVersion(), version);
 }
 
 TEST(Repair, AnUnreadableSchemaIsReportedNotPassed)
 {
     TempDataDir dir;
     {
-        File f;
+        RawDb f;
         f.exec("CREATE TABLE employees (id INTEGER PRIMARY KEY)");
     }
     auto sql = SQLite::create();
@@ -134,7 +99,7 @@ TEST(Repair, AnUnreadableSchemaIsReportedNotPassed)
     {
         // The schema breaks under the open connection, which must notice and not carry on as
         // though the file held no tables.
-        File f;
+        RawDb f;
         const int version = f.schemaVersion();
         f.exec("PRAGMA writable_schema = ON");
         f.exec("UPDATE sqlite_master SET sql = 'CREATE TABLE employees (id INTEGER PRIMARY' "
@@ -156,7 +121,7 @@ TEST(Repair, ATableWhoseColumnsCannotBeReadFailsTheRepair)
     {
         // A virtual table of a module this build lacks: the file opens and tables can be
         // created, but its columns cannot be listed.
-        File f;
+        RawDb f;
         f.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT)");
         f.exec("PRAGMA writable_schema = ON");
         f.exec(
@@ -165,7 +130,7 @@ TEST(Repair, ATableWhoseColumnsCannotBeReadFailsTheRepair)
     }
     EXPECT_EQ(repair(), "sqlRepairError");
     // Nothing was created on the strength of a schema that was never read.
-    EXPECT_EQ(File().column("SELECT count(*) FROM sqlite_master WHERE name = 'employees'"),
+    EXPECT_EQ(RawDb().column("SELECT count(*) FROM sqlite_master WHERE name = 'employees'"),
               QStringList({"0"}));
 }
 
@@ -173,13 +138,13 @@ TEST(Repair, AFailingAdditionStopsWithAnErrorAndKeepsWhatWasDone)
 {
     TempDataDir dir;
     {
-        File f;
+        RawDb f;
         // A table without the key: a key column cannot be added afterwards.
         f.exec("CREATE TABLE schedule (day TINYINT(1))");
         f.exec("INSERT INTO schedule (day) VALUES (3)");
     }
     EXPECT_EQ(repair(), "sqlRepairError");
-    File f;
+    RawDb f;
     // The tables before it in the list were created; the ones after it were not reached.
     EXPECT_EQ(f.columnsOf("employees"), builtInColumns("employees"));
     EXPECT_EQ(f.columnsOf("payment_types"), builtInColumns("payment_types"));

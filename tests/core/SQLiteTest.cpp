@@ -1,4 +1,5 @@
 #include "core/SQLite.h"
+#include "core/RawDb.h"
 
 #include "platform/AppPaths.h"
 
@@ -67,38 +68,6 @@ Answer upsert(const std::shared_ptr<SQLite>& db, const QString& table, const QVa
     return run(db, [&] { db->_sqlAutoInsert(table, rows, mode, reference); });
 }
 
-// An independent connection for checking what the file holds.
-class RawDb
-{
-public:
-    RawDb() { sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &m_db); }
-    ~RawDb() { sqlite3_close(m_db); }
-    void exec(const QString& sql)
-    {
-        char* err = nullptr;
-        ASSERT_EQ(sqlite3_exec(m_db, sql.toUtf8(), nullptr, nullptr, &err), SQLITE_OK)
-            << (err ? err : "");
-    }
-    // The first column of every row, as text (NULL as "<null>").
-    QStringList column(const QString& sql)
-    {
-        QStringList out;
-        sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8(), -1, &s, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(m_db);
-        while (s && sqlite3_step(s) == SQLITE_ROW) {
-            out << (sqlite3_column_type(s, 0) == SQLITE_NULL
-                        ? QStringLiteral("<null>")
-                        : QString::fromUtf8(
-                              reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-        }
-        sqlite3_finalize(s);
-        return out;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 class SQLiteTest : public ::testing::Test
 {
