@@ -198,6 +198,16 @@ QVariantMap signInFields()
             {QStringLiteral("app_ver"), Settings::_appVer()}};
 }
 
+// The credentials of the latest sign-in, which the automatic sign-in uses again.
+State& rememberSignIn(const QString& user, const QString& pass, const QString& code)
+{
+    State& s = st();
+    s.loginUser = user;
+    s.loginPass = pass;
+    s.loginCode = code;
+    return s;
+}
+
 void sendReconnect()
 {
     ++st().autoReconnectTries;
@@ -365,10 +375,7 @@ bool ZelvikAPI::_activate(const QString& user, const QString& pass, const QStrin
     if (!begin()) {
         return false;
     }
-    State& s = st();
-    s.loginUser = user;
-    s.loginPass = pass;
-    s.loginCode = code;
+    State& s = rememberSignIn(user, pass, code);
     post(Kind::Activate, QStringLiteral("activate"),
          {{QStringLiteral("user"), user},
           {QStringLiteral("pass"), pass},
@@ -383,10 +390,7 @@ bool ZelvikAPI::_connect(const QString& user, const QString& pass, const QString
     if (!begin()) {
         return false;
     }
-    State& s = st();
-    s.loginUser = user;
-    s.loginPass = pass;
-    s.loginCode = code;
+    State& s = rememberSignIn(user, pass, code);
     s.logedIn = false;
     post(Kind::Connect, QStringLiteral("connect"), signInFields());
     return true;

@@ -54,12 +54,19 @@ bool Tween::ownerGone() const
 
 Tween::Ptr Tween::launch(Ptr t)
 {
-    t->m_start = Clock::monotonicMs();
     if (t->m_durationMs <= 0) {
+        t->m_start = Clock::monotonicMs();
         t->m_active = true;
         t->finish();
         return t;
     }
+    return arm(std::move(t));
+}
+
+// Runs the tween on the frames and ends it exactly at its end time on the clock.
+Tween::Ptr Tween::arm(Ptr t)
+{
+    t->m_start = Clock::monotonicMs();
     t->m_active = true;
     TweenRunner::instance().add(t);
     std::weak_ptr<Tween> weak = t;
@@ -154,17 +161,7 @@ Tween::Ptr Tween::delayedCall(qreal seconds, Callback fn, QObject* context)
     t->m_onComplete = std::move(fn);
     // Never within the call: a zero delay still goes through the clock.
     t->m_durationMs = std::max<qint64>(0, std::llround(std::max<qreal>(0, seconds) * 1000));
-    t->m_start = Clock::monotonicMs();
-    t->m_active = true;
-    TweenRunner::instance().add(t);
-    std::weak_ptr<Tween> weak = t;
-    t->m_endTimer = Clock::setTimeout(t->m_durationMs, [weak] {
-        if (Ptr self = weak.lock()) {
-            self->m_endTimer = 0;
-            self->finish();
-        }
-    });
-    return t;
+    return arm(std::move(t));
 }
 
 void Tween::killTweensOf(QObject* target)

@@ -81,6 +81,7 @@ private:
         qreal to;
     };
     static Ptr launch(Ptr tween);
+    static Ptr arm(Ptr tween);
     void step(qint64 now);
     void apply(qreal eased, bool end);
     void finish();
