@@ -2,10 +2,10 @@
 // rows against one of 10 (the cached picture should make them cost the same), and one render
 // of a whole till stage. Each drag frame and glide step includes the redraw of the window.
 #include "platform/FakeClock.h"
-#include "platform/RectShape.h"
-#include "platform/Stage.h"
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/GlobalStore.h"
 #include "shell/MsgDialog.h"
 #include "shell/ScrollList.h"

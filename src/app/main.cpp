@@ -4,8 +4,8 @@
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
-#include "platform/KeyEvents.h"
-#include "platform/Stage.h"
+#include "ui/KeyEvents.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/Preload.h"
 

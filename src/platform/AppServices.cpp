@@ -1,7 +1,5 @@
 #include "platform/AppServices.h"
 
-#include "platform/Stage.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #if defined(Q_OS_LINUX)
@@ -9,7 +7,7 @@
 #include <QDBusMessage>
 #endif
 #include <QDesktopServices>
-#include <QGraphicsView>
+#include <QWidget>
 #include <QGuiApplication>
 
 namespace {
@@ -75,18 +73,18 @@ bool AppServices::isPointerHidden()
     return g_pointerHidden;
 }
 
-void AppServices::applyLifecyclePolicy(Stage* stage, bool mobile)
+void AppServices::applyLifecyclePolicy(QWidget* window,
+                                       std::function<void(bool active)> activeChanged, bool mobile)
 {
-    if (!stage || !mobile) {
+    if (!window || !mobile) {
         return;
     }
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (app) {
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, stage,
-                         [stage](Qt::ApplicationState state) {
-                             stage->setFrameRate(
-                                 state == Qt::ApplicationActive ? Stage::defaultFrameRate : 0);
+    if (app && activeChanged) {
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, window,
+                         [activeChanged](Qt::ApplicationState state) {
+                             activeChanged(state == Qt::ApplicationActive);
                          });
     }
-    stage->view()->installEventFilter(new CloseRefusal(stage));
+    window->installEventFilter(new CloseRefusal(window));
 }

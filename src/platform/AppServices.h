@@ -4,7 +4,9 @@
 
 #include <QUrl>
 
-class Stage;
+#include <functional>
+
+class QWidget;
 
 // Services of the application runtime that screens ask for.
 class AppServices
@@ -20,8 +22,9 @@ public:
     // Hides or shows the mouse pointer over the whole application.
     static void setPointerHidden(bool hidden);
     static bool isPointerHidden();
-    // On phones and tablets the application keeps running when sent away: frames stop
-    // (rate 0) while it is inactive and return at 60 when it is active again, and the
-    // window refuses to be closed. On desktop systems quitting works and frames go on.
-    static void applyLifecyclePolicy(Stage* stage, bool mobile = OsInfo::isMobile());
+    // On phones and tablets the application keeps running when sent away: `activeChanged`
+    // hears each change (the stage stops its frames while inactive) and the window refuses
+    // to be closed. On desktop systems quitting works and nothing is called.
+    static void applyLifecyclePolicy(QWidget* window, std::function<void(bool active)> activeChanged,
+                                     bool mobile = OsInfo::isMobile());
 };

@@ -1,8 +1,8 @@
 #include "shell/CustomButton.h"
 
-#include "platform/Stage.h"
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/Stage.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/GlobalStore.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "shell/CustomCheckBox.h"
 
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "shell/CustomClip.h"
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "shell/CustomLoginInput.h"
 
-#include "platform/TextField.h"
-#include "platform/Theme.h"
-#include "platform/TweenSequence.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
+#include "ui/TweenSequence.h"
 #include "shell/GlobalStore.h"
 #include "shell/Keyboards/TextKeyboard.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clip.h"
-#include "platform/TweenSequence.h"
+#include "ui/Clip.h"
+#include "ui/TweenSequence.h"
 
 #include <QColor>
 

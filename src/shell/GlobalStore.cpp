@@ -1,6 +1,6 @@
 #include "shell/GlobalStore.h"
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 
 QHash<QString, QVariant>& GlobalStore::values()
 {

@@ -1,8 +1,8 @@
 #include "shell/ModalDialog.h"
 
-#include "platform/RectShape.h"
-#include "platform/Stage.h"
-#include "platform/Theme.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
+#include "ui/Theme.h"
 #include "shell/GlobalStore.h"
 
 ModalDialog::ModalDialog(const QString& name, const QSizeF& panelSize, QGraphicsItem* parent)

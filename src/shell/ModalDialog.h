@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DisplayObject.h"
-#include "platform/Tween.h"
+#include "ui/DisplayObject.h"
+#include "ui/Tween.h"
 
 #include <QPointer>
 #include <QSizeF>

@@ -1,8 +1,8 @@
 #include "shell/MsgDialog.h"
 
 #include "core/LangPack.h"
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/CustomButton.h"
 
 namespace {

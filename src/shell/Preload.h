@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clip.h"
-#include "platform/Tween.h"
+#include "ui/Clip.h"
+#include "ui/Tween.h"
 
 #include <QPointer>
 #include <QUrl>

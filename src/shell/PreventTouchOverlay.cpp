@@ -1,6 +1,6 @@
 #include "shell/PreventTouchOverlay.h"
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 
 PreventTouchOverlay::PreventTouchOverlay(QGraphicsItem* parent) : DisplayObject(parent)

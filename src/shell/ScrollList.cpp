@@ -1,7 +1,7 @@
 #include "shell/ScrollList.h"
 
 #include "platform/Clock.h"
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScrollListItem.h"
 #include "shell/ScrollListPicture.h"

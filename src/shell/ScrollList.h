@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DisplayObject.h"
-#include "platform/KineticThrow.h"
-#include "platform/Tween.h"
+#include "ui/DisplayObject.h"
+#include "ui/KineticThrow.h"
+#include "ui/Tween.h"
 #include "shell/ScrollMotion.h"
 
 #include <QList>

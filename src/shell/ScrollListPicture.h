@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DisplayObject.h"
+#include "ui/DisplayObject.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "ShellScene.h"
 
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"

@@ -1,6 +1,6 @@
 #include "shell/GlobalStore.h"
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 #include "support/FakeClockScope.h"
 
 #include <QVariantMap>

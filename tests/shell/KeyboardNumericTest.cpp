@@ -1,8 +1,8 @@
 #include "ShellScene.h"
 
 #include "core/Settings.h"
-#include "platform/KeyEvents.h"
-#include "platform/RectShape.h"
+#include "ui/KeyEvents.h"
+#include "ui/RectShape.h"
 #include "shell/CustomButton.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/Keyboards/KeypadAmountEntry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/TextField.h"
-#include "platform/Theme.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/ScrollListItem.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ShellScene.h"
 
 #include "core/LangPack.h"
-#include "platform/TextField.h"
+#include "ui/TextField.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomClip.h"
 #include "shell/MsgDialog.h"

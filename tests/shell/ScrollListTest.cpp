@@ -1,7 +1,7 @@
 #include "ListTestItems.h"
 
-#include "platform/RectShape.h"
-#include "platform/Stage.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScrollList.h"
 #include "support/EventLoop.h"

@@ -3,8 +3,8 @@
 
 #include "core/LangPack.h"
 #include "core/Settings.h"
-#include "platform/RectShape.h"
-#include "platform/TextField.h"
+#include "ui/RectShape.h"
+#include "ui/TextField.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "support/FakeClockScope.h"
 #include "support/SceneDriver.h"

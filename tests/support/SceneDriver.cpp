@@ -1,6 +1,6 @@
 #include "support/SceneDriver.h"
 
-#include "platform/Stage.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 #include <QGraphicsItem>

@@ -1,7 +1,7 @@
 #include "support/SceneRenderer.h"
 
-#include "platform/DisplayObject.h"
-#include "platform/Stage.h"
+#include "ui/DisplayObject.h"
+#include "ui/Stage.h"
 
 #include <QDir>
 #include <QCoreApplication>
