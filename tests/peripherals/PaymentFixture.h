@@ -3,6 +3,7 @@
 // A fresh data directory with the full schema, the Slovene texts and a logged-in employee, on
 // the fake clock; rows are read back through a connection of the test's own.
 
+#include "backoffice/QtPrinters.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
