@@ -187,9 +187,10 @@ TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
     EXPECT_FALSE(rec->waitFor(kFinals, 0).has_value());
     step(4999);
     EXPECT_FALSE(rec->waitFor(kFinals, 0).has_value());
-    const int checks = static_cast<int>(steps().count("check_status"));
     step(1);
     done = rec->waitFor(kFinals, 10000);
+    idle();
+    const qsizetype checks = steps().count("check_status");
     ASSERT_TRUE(done && done->type() == "monetaError");
     EXPECT_EQ(done->params().value("error").toInt(), 20);
     EXPECT_EQ(done->params().value("msg").toString(),
@@ -197,7 +198,7 @@ TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
     EXPECT_TRUE(rec->events().at(rec->events().size() - 2).params() ==
                 (QVariantMap{{"status", "expired"}, {"timeoutTime", "00:00"}}));
     step(30000);
-    EXPECT_LE(steps().count("check_status"), checks + 1);
+    EXPECT_EQ(steps().count("check_status"), checks);
     EXPECT_EQ(rec->count("monetaError"), 1);
 }
 
