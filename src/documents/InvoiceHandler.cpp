@@ -475,16 +475,23 @@ void InvoiceHandler::confirmReply(const CustomEvent& event)
              {QStringLiteral("error_uuid"), payload.value(QStringLiteral("error_uuid"))}});
         return;
     }
+    // Only an identifier from the authority confirms an invoice; without one it stays
+    // unconfirmed and is submitted again later.
+    if (payload.value(QStringLiteral("eor")).toString().trimmed().isEmpty()) {
+        qWarning() << "InvoiceHandler: fiscal confirmation answered without an EOR";
+        confirmError();
+        return;
+    }
     confirmStore(payload);
 }
 
 void InvoiceHandler::confirmStore(const QVariantMap& payload)
 {
-    const QVariant eor = payload.value(QStringLiteral("eor"));
-    const QVariantMap row{{kId, m_id},
-                          {QStringLiteral("furs_eor"), eor.isNull() ? QString() : eor.toString()},
-                          {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
-                          {QStringLiteral("furs_confirmed"), 1}};
+    const QVariantMap row{
+        {kId, m_id},
+        {QStringLiteral("furs_eor"), payload.value(QStringLiteral("eor")).toString()},
+        {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
+        {QStringLiteral("furs_confirmed"), 1}};
     auto self = shared_from_this();
     updateHead(row, [self, row](bool ok) {
         if (!ok) {
