@@ -10,6 +10,7 @@ PACKAGES=(
     fonts-croscore fonts-dejavu-core
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     openssl
+    dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 
 missing=()
