@@ -228,11 +228,16 @@ void InvoiceHandler::_invoiceSave()
         return;
     }
     const InvoiceData record = *m_record;
+    // Made here: the group runs on the database worker and reads no clock or handler there.
+    const QVariantMap firstEvent = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
     auto self = shared_from_this();
     // One transaction in one step for the whole invoice: a failure at any row leaves none of
     // it, and no lock is held while other connections of this process take their turns.
+    auto work = [record, firstEvent](SQLiteBatch& batch) {
+        return writeInvoice(batch, record, firstEvent);
+    };
     m_db->transaction(
-        [self, record](SQLiteBatch& batch) { return self->writeInvoice(batch, record); },
+        std::move(work),
         [self, record](const QVariantMap& answer) {
             const qint64 id = answer.value(kInvoiceId).toLongLong();
             self->m_record = withId(record, id);
@@ -246,7 +251,7 @@ void InvoiceHandler::_invoiceSave()
         [self] { self->end(QStringLiteral("invoiceSaveError")); });
 }
 
-bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record) const
+bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record, QVariantMap event)
 {
     record.head.insert(kId, kNew);
     const auto head = batch.insert(QStringLiteral("invoices"), {record.head});
@@ -261,7 +266,6 @@ bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record) const
                       record.references.value_or(QVariantList()))) {
         return false;
     }
-    QVariantMap event = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
     // The invoice is new: its first event.
     event.insert(kInvoiceId, id);
     event.insert(QStringLiteral("order_num"), 1);
