@@ -80,8 +80,9 @@ private:
     bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
     void end(const QString& type, const QVariantMap& params = {});
 
-    // The statements of a save, inside its transaction.
-    bool writeInvoice(SQLiteBatch& batch, InvoiceData record) const;
+    // The statements of a save, inside its transaction; runs on the database worker, so it
+    // works only on its arguments.
+    static bool writeInvoice(SQLiteBatch& batch, InvoiceData record, QVariantMap event);
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
                     std::function<void()> fail);
     QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,

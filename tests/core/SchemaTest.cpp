@@ -561,6 +561,7 @@ protected:
         ASSERT_EQ(rec.waitFor({"sqlRepairComplete", "sqlRepairError"})->type(),
                   "sqlRepairComplete");
         ASSERT_EQ(sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000); // the repair's connection may still be closing
     }
     void TearDown() override { sqlite3_close(db); }
 

@@ -297,12 +297,19 @@ QJsonObject ApiHandler::signedInAction(const QString& action, const Fields& f, S
         return setData(f, s, fault, requestId);
     }
     if (action == QLatin1String("invoice_furs_confirm")) {
+        FiscalService::Answer answer = FiscalService::Answer::Normal;
+        if (fault.kind == QLatin1String("data_error")) {
+            answer = FiscalService::Answer::Refuse;
+        } else if (fault.kind == QLatin1String("no_eor")) {
+            answer = fault.param == QLatin1String("empty") ? FiscalService::Answer::EmptyEor
+                                                           : FiscalService::Answer::NoEor;
+        }
         return ok(m_ctx.fiscal.confirm(
             f.value(QStringLiteral("data")), s.device, requestId, SimContext::now(),
             m_ctx.settingsOverrides.value(QStringLiteral("business_premise_prefix"),
                                           DemoData::premisePrefix()),
             m_ctx.settingsOverrides.value(QStringLiteral("doc_prefix"), DemoData::devicePrefix()),
-            fault.kind == QLatin1String("data_error")));
+            answer));
     }
     const QString sub = f.value(QStringLiteral("action"));
     int refuse = 0;

@@ -86,8 +86,9 @@ QString FiscalService::check(const QJsonObject& d, const QString& premise, const
 
 QJsonObject FiscalService::confirm(const QString& dataText, const QString& deviceId,
                                    qint64 requestId, const QString& now, const QString& premise,
-                                   const QString& device, bool refuse)
+                                   const QString& device, Answer answer)
 {
+    const bool refuse = answer == Answer::Refuse;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(dataText.toUtf8(), &err);
     const QJsonObject d = doc.object();
@@ -110,7 +111,13 @@ QJsonObject FiscalService::confirm(const QString& dataText, const QString& devic
     QString code;
     QString msg;
     QString uuid;
-    if (problem.isEmpty()) {
+    if (problem.isEmpty() && (answer == Answer::NoEor || answer == Answer::EmptyEor)) {
+        // Neither a refusal nor an identifier: nothing is confirmed.
+        reply = QJsonObject{{QStringLiteral("error"), 0}};
+        if (answer == Answer::EmptyEor) {
+            reply.insert(QStringLiteral("eor"), QString());
+        }
+    } else if (problem.isEmpty()) {
         const auto earlier = m_store.query(
             QStringLiteral("SELECT eor FROM fiscal_requests WHERE invoice_key = ? AND "
                            "device_id = ? AND eor <> '' ORDER BY id LIMIT 1"),
