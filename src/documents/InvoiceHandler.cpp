@@ -7,6 +7,7 @@
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
+#include "documents/InvoicePrintData.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -520,4 +521,12 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             },
             [self] { self->end(QStringLiteral("eventSaveError")); });
     });
+}
+
+// ---- printing ----
+
+QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
+{
+    m_record = record;
+    return InvoicePrintData::build(record, m_copyCount);
 }

@@ -58,6 +58,10 @@ public:
     void _fursInvoiceConfirm(bool delayed = false);
     static bool fursVerifyCode(const QString& text);
 
+    // The values of the print template "invoice" for `record` with the copy count held;
+    // `record` becomes the held record.
+    QVariantMap invoicePrintPrepareData(const InvoiceData& record);
+
     // Held values the print operations use.
     int copyCount() const { return m_copyCount; }
     bool delayed() const { return m_delayed; }
