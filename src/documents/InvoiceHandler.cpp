@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -509,4 +510,29 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             },
             [self] { self->end(QStringLiteral("eventSaveError")); });
     });
+}
+
+namespace {
+
+QSet<qint64>& heldConfirmations()
+{
+    static QSet<qint64> held;
+    return held;
+}
+
+} // namespace
+
+void InvoiceHandler::holdConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().insert(invoiceId);
+}
+
+void InvoiceHandler::releaseConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().remove(invoiceId);
+}
+
+bool InvoiceHandler::isConfirmationHeld(qint64 invoiceId)
+{
+    return heldConfirmations().contains(invoiceId);
 }
