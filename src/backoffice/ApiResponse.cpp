@@ -22,7 +22,7 @@ std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool keepJ
     QVariantMap envelope;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         envelope.insert(it.key(), it.key() == QLatin1String("data")
-                                      ? QVariant::fromValue(it.value())
+                                      ? QVariant::fromValue(QJsonValue(it.value()))
                                       : it.value().toVariant());
     }
     return envelope;
