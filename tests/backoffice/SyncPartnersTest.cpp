@@ -22,8 +22,7 @@ TEST_F(SyncPartnersTest, ACreatedPartnerIsPushedKeyedAndUpdatedByTheSamePull)
          "'Celje', '03 111 222', 'local note')");
     const Run r = sync({"partners"});
     ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
-    EXPECT_EQ(r.texts().mid(2, 2),
-              (QStringList{"Syncing Partners...", "Updating Partners..."}));
+    EXPECT_EQ(r.texts().mid(2, 2), (QStringList{"Syncing Partners...", "Updating Partners..."}));
     EXPECT_EQ(r.text2s().last(), "Done successfully!");
 
     const QList<QVariantMap> sent = pushed("partners");
@@ -94,8 +93,7 @@ TEST_F(SyncPartnersTest, TheWindowIsTheLatestChangeLessASecond)
 {
     const QVariantList reply = {QVariantMap{{"sync_last_change", "2026-03-01 10:00:00"}},
                                 QVariantMap{{"sync_last_change", "2026-03-01 00:00:00"}},
-                                QVariantMap{{"sync_last_change", "garbage"}},
-                                QVariantMap{}};
+                                QVariantMap{{"sync_last_change", "garbage"}}, QVariantMap{}};
     EXPECT_EQ(SyncPartners::nextLastSync(reply), "2026-03-01 09:59:59");
     EXPECT_EQ(SyncPartners::nextLastSync({reply[1]}), "2026-02-28 23:59:59");
     EXPECT_EQ(SyncPartners::nextLastSync({}), "");

@@ -16,8 +16,9 @@ TEST_F(SyncPullTest, EmployeesReplaceTheTableWithProgressTexts)
     ASSERT_EQ(r.finalType(), "syncComplete");
     EXPECT_EQ(r.text2s(), (QStringList{"1 / 3", "2 / 3", "Done successfully!"}));
     EXPECT_TRUE(r.texts().contains("Retrieving Employees data..."));
-    EXPECT_EQ(r.texts().mid(r.texts().size() - 3),
-              (QStringList{"Updating Employees...", "Updating Employees...", "Updating Employees..."}));
+    EXPECT_EQ(
+        r.texts().mid(r.texts().size() - 3),
+        (QStringList{"Updating Employees...", "Updating Employees...", "Updating Employees..."}));
     EXPECT_EQ(count("employees"), 3);
     EXPECT_EQ(count("employees", "id = 99"), 0);
     const QVariantMap ana = rows("SELECT * FROM employees WHERE pin_num = '1234'").value(0).toMap();

@@ -110,8 +110,9 @@ TEST_F(SyncPushTest, TransactionsWithTheirDetailAndTheLog)
     EXPECT_EQ(sent[0].value("row").toMap().value("full_data").toList().size(), 1);
     EXPECT_EQ(sent[1].value("row").toMap().value("full_data").toList().size(), 0);
     EXPECT_TRUE(sent[1].value("row").toMap().contains("full_data"));
-    EXPECT_EQ(sent[2].value("row").toMap().value("full_data").toList().value(0).toMap().value("vcn"),
-              "VCN");
+    EXPECT_EQ(
+        sent[2].value("row").toMap().value("full_data").toList().value(0).toMap().value("vcn"),
+        "VCN");
     EXPECT_FALSE(sent[3].value("row").toMap().contains("full_data"));
     EXPECT_EQ(count("payment_transactions", "synced = 1"), 4);
     EXPECT_EQ(count("payment_transactions_bankart_log", "synced = 0"), 2);

@@ -67,9 +67,12 @@ TEST_F(SyncSettingsTest, GatesStopBeforeAnythingIsWritten)
         int error; // 0: passes
     };
     // The register's own version is 1.0.0, read as 1.0.
-    const QList<Case> cases = {{"req_app_version", "1.1", 4},   {"req_app_version", "2.0", 4},
-                               {"req_app_version", "1.0.5", 0}, {"req_app_version", "abc", 0},
-                               {"fyear", "0", 3},               {"fyear", "null", 3},
+    const QList<Case> cases = {{"req_app_version", "1.1", 4},
+                               {"req_app_version", "2.0", 4},
+                               {"req_app_version", "1.0.5", 0},
+                               {"req_app_version", "abc", 0},
+                               {"fyear", "0", 3},
+                               {"fyear", "null", 3},
                                {"fyear", "", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -117,26 +120,39 @@ TEST_F(SyncSettingsTest, DocumentSequencesMerge)
          {},
          {{"doc_last_number", "50"}}},
         {"format 2 with a changed premise prefix",
-         {{"doc_last_number", "80"}, {"doc_last_year", y}, {"doc_prefix", "K1"}, {"bp_prefix", "PP0"}},
-         {{"doc_format", "2"}, {"doc_prefix", "K1"}, {"business_premise_prefix", "PP1"},
+         {{"doc_last_number", "80"},
+          {"doc_last_year", y},
+          {"doc_prefix", "K1"},
+          {"bp_prefix", "PP0"}},
+         {{"doc_format", "2"},
+          {"doc_prefix", "K1"},
+          {"business_premise_prefix", "PP1"},
           {"doc_last_number", "50"}},
          {},
          {{"doc_last_number", "50"}}},
         {"format 2, both prefixes kept",
-         {{"doc_last_number", "80"}, {"doc_last_year", y}, {"doc_prefix", "K1"}, {"bp_prefix", "PP1"}},
-         {{"doc_format", "2"}, {"doc_prefix", "K1"}, {"business_premise_prefix", "PP1"},
+         {{"doc_last_number", "80"},
+          {"doc_last_year", y},
+          {"doc_prefix", "K1"},
+          {"bp_prefix", "PP1"}},
+         {{"doc_format", "2"},
+          {"doc_prefix", "K1"},
+          {"business_premise_prefix", "PP1"},
           {"doc_last_number", "50"}},
          {},
          {{"doc_last_number", "80"}}},
         {"unpushed offline invoices raise the number",
          {{"doc_last_number", "2"}, {"doc_last_year", last}, {"doc_prefix", "K1"}},
          {{"doc_format", "1"}, {"doc_prefix", "K1"}, {"doc_last_number", "3"}},
-         {{"invoices", "7", y, "K1", "PP1"}, {"invoices", "9", y, "K9", "PP1"},
+         {{"invoices", "7", y, "K1", "PP1"},
+          {"invoices", "9", y, "K9", "PP1"},
           {"invoices", "40", last, "K1", "PP1"}},
          {{"doc_last_number", "8"}}},
         {"under format 2 only invoices of the premise in force count",
          {{"doc_last_number", "1"}, {"doc_prefix", "K1"}, {"bp_prefix", "PP1"}},
-         {{"doc_format", "2"}, {"doc_prefix", "K1"}, {"business_premise_prefix", "PP1"},
+         {{"doc_format", "2"},
+          {"doc_prefix", "K1"},
+          {"business_premise_prefix", "PP1"},
           {"doc_last_number", "4"}},
          {{"invoices", "6", y, "K1", "PP1"}, {"invoices", "20", y, "K1", "PP2"}},
          {{"doc_last_number", "7"}}},
@@ -180,10 +196,10 @@ TEST_F(SyncSettingsTest, DocumentSequencesMerge)
         SCOPED_TRACE(c.name);
         exec("DELETE FROM invoices");
         exec("DELETE FROM delivery_orders");
-        for (const char* key : {"doc_last_number", "doc_last_year", "doc_prefix", "bp_prefix",
-                                "orders_doc_last_number", "orders_doc_last_year",
-                                "delivery_orders_doc_last_number",
-                                "delivery_orders_doc_last_year"}) {
+        for (const char* key :
+             {"doc_last_number", "doc_last_year", "doc_prefix", "bp_prefix",
+              "orders_doc_last_number", "orders_doc_last_year", "delivery_orders_doc_last_number",
+              "delivery_orders_doc_last_year"}) {
             Settings::_writeLocalSettings(key, QString());
         }
         for (const auto& [k, v] : c.stored) {
@@ -193,7 +209,10 @@ TEST_F(SyncSettingsTest, DocumentSequencesMerge)
             if (doc[0] == "invoices") {
                 exec("INSERT INTO invoices (doc_number, doc_prefix, pos_prefix, "
                      "business_premise_prefix, invoice_datetime) VALUES (:n, :y, :p, :b, :d)",
-                     {{"n", doc[1]}, {"y", doc[2]}, {"p", doc[3]}, {"b", doc[4]},
+                     {{"n", doc[1]},
+                      {"y", doc[2]},
+                      {"p", doc[3]},
+                      {"b", doc[4]},
                       {"d", doc[2] + "-01-05 10:00:00"}});
             } else {
                 exec("INSERT INTO delivery_orders (doc_number, doc_prefix, pos_prefix) "
