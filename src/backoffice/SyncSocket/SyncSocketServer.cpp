@@ -214,3 +214,8 @@ quint16 SyncSocketServer::serverPort()
 {
     return isListening() ? ss().server->serverPort() : 0;
 }
+
+QString SyncSocketServer::serverAddress()
+{
+    return isListening() ? ss().server->serverAddress().toString() : QString();
+}

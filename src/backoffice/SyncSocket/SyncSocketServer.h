@@ -2,6 +2,7 @@
 
 #include "core/EventDispatcher.h"
 
+#include <QString>
 #include <QVariantMap>
 
 // The local transfer server: a TCP server that takes prepared documents as JSON objects and
@@ -28,4 +29,6 @@ public:
 
     static bool isListening();
     static quint16 serverPort();
+    // The address the server is bound to, as text ("127.0.0.1", or "0.0.0.0"-like for all).
+    static QString serverAddress();
 };
