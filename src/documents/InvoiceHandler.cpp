@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -529,4 +530,29 @@ QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
 {
     m_record = record;
     return InvoicePrintData::build(record, m_copyCount);
+}
+
+namespace {
+
+QSet<qint64>& heldConfirmations()
+{
+    static QSet<qint64> held;
+    return held;
+}
+
+} // namespace
+
+void InvoiceHandler::holdConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().insert(invoiceId);
+}
+
+void InvoiceHandler::releaseConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().remove(invoiceId);
+}
+
+bool InvoiceHandler::isConfirmationHeld(qint64 invoiceId)
+{
+    return heldConfirmations().contains(invoiceId);
 }
