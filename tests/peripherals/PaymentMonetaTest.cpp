@@ -159,9 +159,13 @@ TEST_F(PaymentMonetaTest, AcceptedStartCountsDownAndIsPaidAfterThePolls)
                                "mp_code", "card_type", "issuer_name", "acquirer_name", "tid"}) {
         EXPECT_EQ(details[0].value(column).toString(), full.value(column).toString()) << column;
     }
-    // Nothing runs on after the end.
+    // Nothing runs on after the end, and the object serves no second attempt.
+    m->_transaction(5);
+    m->_void(full.value("reference_id").toString());
     step(30000);
     EXPECT_EQ(steps().count("check_status"), 3);
+    EXPECT_EQ(steps().count("init"), 1);
+    EXPECT_EQ(steps().count("void"), 0);
 }
 
 TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
