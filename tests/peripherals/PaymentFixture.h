@@ -91,6 +91,7 @@ protected:
     {
         sqlite3* db = nullptr;
         sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db);
+        sqlite3_busy_timeout(db, 2000);
         char* err = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8(), nullptr, nullptr, &err), SQLITE_OK)
             << (err ? err : "");
