@@ -113,6 +113,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 "$bin/zelvik-pos" --data-dir "$run_dir/register" --backoffice-url "$bo_url" \
-    --backoffice-ca "$bo_ca" "$@" &
+    --backoffice-ca "$bo_ca" --pos-terminal "127.0.0.1:$te_port" "$@" &
 pids+=($!)
 wait "${pids[-1]}"

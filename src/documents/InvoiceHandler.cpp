@@ -7,9 +7,11 @@
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
+#include "documents/InvoicePrintData.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -520,4 +522,37 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             },
             [self] { self->end(QStringLiteral("eventSaveError")); });
     });
+}
+
+// ---- printing ----
+
+QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
+{
+    m_record = record;
+    return InvoicePrintData::build(record, m_copyCount);
+}
+
+namespace {
+
+QSet<qint64>& heldConfirmations()
+{
+    static QSet<qint64> held;
+    return held;
+}
+
+} // namespace
+
+void InvoiceHandler::holdConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().insert(invoiceId);
+}
+
+void InvoiceHandler::releaseConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().remove(invoiceId);
+}
+
+bool InvoiceHandler::isConfirmationHeld(qint64 invoiceId)
+{
+    return heldConfirmations().contains(invoiceId);
 }

@@ -58,6 +58,10 @@ public:
     void _fursInvoiceConfirm(bool delayed = false);
     static bool fursVerifyCode(const QString& text);
 
+    // The values of the print template "invoice" for `record` with the copy count held;
+    // `record` becomes the held record.
+    QVariantMap invoicePrintPrepareData(const InvoiceData& record);
+
     // Held values the print operations use.
     int copyCount() const { return m_copyCount; }
     bool delayed() const { return m_delayed; }
@@ -67,6 +71,12 @@ public:
     const QVariantMap& lastEvent() const { return m_lastEvent; }
 
     static QString connectionErrorText();
+
+    // Invoices whose fiscal confirmation someone (the checkout) has in hand: the invoice
+    // synchronisation leaves them alone until they are released.
+    static void holdConfirmation(qint64 invoiceId);
+    static void releaseConfirmation(qint64 invoiceId);
+    static bool isConfirmationHeld(qint64 invoiceId);
 
 private:
     InvoiceHandler();
