@@ -134,6 +134,30 @@ TEST_F(PageImageRender, WrapsOnlyLinesWiderThanThePage)
     EXPECT_GT(wide->size().height(), 2 * text(items(*p)[0])->size().height() - 4);
 }
 
+TEST_F(PageImageRender, ChoicesWhereTheRulesLeaveItOpen)
+{
+    // A code after text on the same line ends that line first; the text is not lost.
+    auto p = page(
+        R"(<text>Total</text><barcode type="2">1</barcode><text>x</text><barcode>7</barcode>)");
+    ASSERT_EQ(items(*p).size(), 4);
+    EXPECT_EQ(text(items(*p)[0])->plainText(), "Total");
+    EXPECT_EQ(text(items(*p)[1])->plainText(), "Not supported");
+    EXPECT_EQ(text(items(*p)[2])->plainText(), "x");
+    EXPECT_TRUE(dynamic_cast<ImageItem*>(items(*p)[3]));
+    EXPECT_GT(items(*p)[3]->pos().y(), items(*p)[2]->pos().y());
+
+    // Without an invoice template the page is 42 columns wide.
+    setInvoiceTemplate(QString());
+    page(QString());
+    EXPECT_EQ(TemplateHelper::_getColMax(), 0);
+    EXPECT_DOUBLE_EQ(TemplateHelper::columnWidthMax(), PageRenderer::measureWidth(42));
+
+    // A value with line breaks gives one line per line of the value.
+    p = page(R"(<text>{%v%}</text><new_line></new_line>)", {{"v", "a\nb"}});
+    ASSERT_EQ(items(*p).size(), 2);
+    EXPECT_EQ(text(items(*p)[1])->plainText(), "b");
+}
+
 // Values, fill and attribute texts go into the rich text escaped.
 TEST_F(PageImageRender, ValuesPrintAsWritten)
 {

@@ -356,6 +356,26 @@ TEST_F(PrintingOsJob, FailuresOfTheJob)
     }
 }
 
+// A job that reports sent after the guard has fired has had its outcome: the late one is
+// dropped, and the next job is not disturbed by it.
+TEST_F(PrintingOsJob, ResultAfterTheGuardIsDropped)
+{
+    m_jobs->lateSendMs = Printing::_printTimeout + 5000;
+    EventRecorder rec(Printing::dispatcher(), kOutcomes);
+    Printing::_printExec("<text>a</text>", {});
+    m_clock->advance(Printing::_printTimeout);
+    ASSERT_EQ(rec.count("printError"), 1);
+    EXPECT_EQ(rec.last("printError")->params(), error("os_driver", 1, "No printer response"));
+    m_jobs->lateSendMs = 0;
+    Printing::_printExec("<text>b</text>", {});
+    ASSERT_TRUE(rec.waitFor({"printComplete"}));
+    m_clock->advance(5000);
+    testloop::runUntilIdle();
+    EXPECT_EQ(rec.count("printComplete"), 1);
+    EXPECT_EQ(rec.count("printError"), 1);
+    EXPECT_EQ(pageImagesOnRoot(), 0);
+}
+
 // No print service and no Bluetooth adapter run here: the real back-ends refuse.
 TEST_F(PrintingOsJob, RealBackEndsRefuseWithoutPrinterOrAdapter)
 {
