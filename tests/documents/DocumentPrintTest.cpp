@@ -205,13 +205,35 @@ TEST_F(DocumentPrintTest, NoPrinterAnswersWithinTheCallAndAMissingTemplatePrints
     EXPECT_FALSE(text.contains("RACUN")) << text.toStdString();
     EXPECT_TRUE(text.contains("www.zelvik.example")) << text.toStdString();
 
+    // A print whose event cannot be stored ends with "eventSaveError".
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_events BEFORE INSERT ON invoices_events "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    rec.clear();
+    h->_invoicePrint();
+    ASSERT_TRUE(rec.waitFor({"invoicePrinted", "invoicePrintError", "eventSaveError"}, 10000));
+    EXPECT_EQ(rec.types(), QStringList({"eventSaveError"}));
+    EXPECT_FALSE(job(2).isEmpty());
+    EXPECT_EQ(count("invoices_events", "event_type = 'print'"), 1);
+
     // Without a held record nothing is printed and nothing is sent.
     auto empty = InvoiceHandler::create();
     EventRecorder none(empty->dispatcher(), kAllEvents);
     empty->_invoicePrint();
     empty->_invoicePrintCopy("x");
+    OrderHandler::_clearData();
+    OrderHandler::_orderPrint();
+    auto delivery = DeliveryOrderHandler::create();
+    EventRecorder noDelivery(delivery->dispatcher(), kAllEvents);
+    delivery->_orderPrint();
+    auto report = ReportHandler::create();
+    EventRecorder noReport(report->dispatcher(), kAllEvents);
+    report->_reportPrint();
     testloop::runUntilIdle();
     EXPECT_TRUE(none.events().isEmpty());
+    EXPECT_EQ(orders.types(), QStringList({"orderPrintError"}));
+    EXPECT_TRUE(noDelivery.events().isEmpty());
+    EXPECT_TRUE(noReport.events().isEmpty());
+    EXPECT_FALSE(jobExists(3));
 }
 
 TEST_F(DocumentPrintTest, OpenOrder)
