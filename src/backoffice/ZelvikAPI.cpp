@@ -58,6 +58,7 @@ QNetworkAccessManager* network()
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return nam;
 }
@@ -107,6 +108,10 @@ QNetworkRequest makeRequest(const QUrl& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, st().userAgent);
     request.setSslConfiguration(BackofficeAddress::sslConfiguration());
     request.setTransferTimeout(ZelvikAPI::kTransferTimeoutMs);
+    // The sign-in form and the fiscal data go to the configured back office and nowhere else,
+    // whatever an answer asks.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -131,12 +136,20 @@ void takeSession(const QVariantMap& envelope)
     }
 }
 
-// A reply that came from the server, even an HTTP error page, is read; only a request that
-// got no answer at all is a transport failure.
+// A reply that came from the server, even an HTTP error page, is read; a request that got no
+// answer at all is a transport failure, and so is a redirect: the request is never sent on.
 bool isTransportFailure(QNetworkReply* reply)
 {
-    return reply->error() != QNetworkReply::NoError &&
-           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        return reply->error() != QNetworkReply::NoError;
+    }
+    const int code = status.toInt();
+    if (code >= 300 && code < 400) {
+        qWarning("backoffice: a redirect (HTTP %d) was not followed", code);
+        return true;
+    }
+    return false;
 }
 
 void handleReply(Kind kind, QNetworkReply* reply);

@@ -1,15 +1,12 @@
 #include "core/SQLite.h"
 
 #include "core/DatabaseSchema.h"
-#include "core/SQLiteStatement.h"
+#include "core/SQLiteConnection.h"
+#include "core/SQLiteMailbox.h"
+#include "core/SQLiteWorkers.h"
 #include "platform/AppPaths.h"
-#include "platform/Clock.h"
 
-#include <QHash>
 #include <QLoggingCategory>
-
-#include <algorithm>
-#include <functional>
 
 Q_LOGGING_CATEGORY(lcSql, "zelvik.sqlite")
 
@@ -18,534 +15,97 @@ namespace {
 const QString kComplete = QStringLiteral("sqlComplete");
 const QString kError = QStringLiteral("sqlError");
 const QString kProgress = QStringLiteral("sqlProgress");
-const QString kTruncateComplete = QStringLiteral("sqlTruncateComplete");
-const QString kTruncateError = QStringLiteral("sqlTruncateError");
-const QString kRepairComplete = QStringLiteral("sqlRepairComplete");
 const QString kRepairError = QStringLiteral("sqlRepairError");
-
-// Connections to the same file wait this long for each other before a statement is refused.
-constexpr int kBusyTimeoutMs = 5000;
-
-using Statement = SQLiteStatement;
-using StatementCache = SQLiteStatement::Cache;
-
-QString quoted(const QString& identifier)
-{
-    return Statement::quoted(identifier);
-}
-
-bool isNoValue(const QVariant& value)
-{
-    return Statement::isNoValue(value);
-}
-
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
-{
-    return Statement::bindValue(stmt, index, value);
-}
-
-// Inside a transaction's work the transaction is the layer's: the work may not end it early.
-int refuseTransactionControl(void*, int action, const char*, const char*, const char*, const char*)
-{
-    return action == SQLITE_TRANSACTION ? SQLITE_DENY : SQLITE_OK;
-}
-
-bool isNewOrNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() ||
-           (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("new"));
-}
-
-int bindNamed(sqlite3_stmt* stmt, const QString& name, const QVariant& value)
-{
-    const int index = sqlite3_bind_parameter_index(stmt, (QLatin1Char(':') + name).toUtf8());
-    return index > 0 ? bindValue(stmt, index, value) : SQLITE_RANGE;
-}
-
-// The statements of one upsert: the lookup, and an insert and an update per set of columns.
-class UpsertStatements
-{
-public:
-    UpsertStatements(sqlite3* db, QString tableName, QString referenceColumn)
-        : table(std::move(tableName)), reference(std::move(referenceColumn)), m_cache(db)
-    {
-    }
-
-    sqlite3_stmt* lookup()
-    {
-        if (!m_lookup) {
-            m_lookup = m_cache.get(QStringLiteral("SELECT id FROM %1 WHERE %2 = :%3")
-                                       .arg(quoted(table), quoted(reference), reference));
-        }
-        return m_lookup;
-    }
-
-    sqlite3_stmt* insert(const QStringList& columns)
-    {
-        if (sqlite3_stmt* s = m_inserts.value(columns)) {
-            return s;
-        }
-        QStringList names, params;
-        for (const QString& c : columns) {
-            names << quoted(c);
-            params << QLatin1Char(':') + c;
-        }
-        sqlite3_stmt* s = m_cache.get(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-        if (s) {
-            m_inserts.insert(columns, s);
-        }
-        return s;
-    }
-
-    sqlite3_stmt* update(const QStringList& columns)
-    {
-        if (sqlite3_stmt* s = m_updates.value(columns)) {
-            return s;
-        }
-        QStringList sets;
-        for (const QString& c : columns) {
-            sets << quoted(c) + QStringLiteral(" = :") + c;
-        }
-        sqlite3_stmt* s = m_cache.get(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
-                .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference));
-        if (s) {
-            m_updates.insert(columns, s);
-        }
-        return s;
-    }
-
-    const QString table;
-    const QString reference;
-
-private:
-    StatementCache m_cache;
-    sqlite3_stmt* m_lookup = nullptr;
-    QHash<QStringList, sqlite3_stmt*> m_inserts;
-    QHash<QStringList, sqlite3_stmt*> m_updates;
-};
 
 } // namespace
 
+// The UI-thread side of the object. The connection is touched only by tasks on the object's
+// strand; what they answer comes back through the mailbox.
 struct SQLite::Private
 {
-    sqlite3* db = nullptr;
-    // Operations posted and not yet run; an answer "within the call" must not overtake them.
-    int pending = 0;
     EventDispatcher dispatcher;
-
-    ~Private()
-    {
-        if (db) {
-            sqlite3_close_v2(db);
-        }
-    }
+    std::shared_ptr<SQLiteConnection> connection;
+    std::shared_ptr<SQLiteWorkers::Strand> strand = SQLiteWorkers::newStrand();
+    // Operations asked and not yet finally answered; an answer "within the call" must not
+    // overtake them.
+    int inFlight = 0;
+    // As the last final answer found the connection.
+    bool opened = false;
 
     void send(const QString& type, const QVariantMap& params = {})
     {
         dispatcher.dispatchEvent(CustomEvent(type, params));
     }
 
-    static void schedule(const std::shared_ptr<SQLite>& self, std::function<void(Private&)> op,
-                         const QString& failType);
-    bool open();
-    bool exec(const QString& sql);
-    void commitOrRollback();
-
-    void runQuery(const QString& statement, const QVariantMap& values);
-    void runUpsert(const QString& table, const QVariantList& rows, bool truncate,
-                   const QString& reference);
-    bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
-    void runDelete(const QString& table, const QVariantList& rows);
-    void runTransaction(const std::function<bool(SQLiteBatch&)>& work);
-    void runRepair();
+    static void schedule(const std::shared_ptr<SQLite>& self,
+                         std::function<void(SQLiteConnection&)> op, const QString& failType);
+    void deliver(SQLite& self, SQLiteAnswer& answer);
 };
 
 void SQLite::Private::schedule(const std::shared_ptr<SQLite>& self,
-                               std::function<void(Private&)> op, const QString& failType)
+                               std::function<void(SQLiteConnection&)> op, const QString& failType)
 {
-    ++self->d->pending;
-    Clock::post([self, op = std::move(op), failType]() {
-        Private& p = *self->d;
-        --p.pending;
-        if (!p.open()) {
-            p.send(failType);
+    Private& p = *self->d;
+    if (p.inFlight++ == 0) {
+        SQLiteMailbox::hold(self);
+    }
+    // The data directory is read here: it belongs to the UI thread.
+    SQLiteWorkers::post(p.strand, [connection = p.connection,
+                                   path = AppPaths::filePath(QStringLiteral("data.db")),
+                                   op = std::move(op), failType]() mutable {
+        if (!connection->open(path)) {
+            // What the operation holds (a transaction's group) is released on the UI thread.
+            SQLiteMailbox::post([leftover = std::move(op)] {});
+            connection->failOpen(failType);
             return;
         }
-        op(p);
+        op(*connection);
     });
 }
 
-bool SQLite::Private::open()
+void SQLite::Private::deliver(SQLite& self, SQLiteAnswer& answer)
 {
-    if (db) {
-        return true;
-    }
-    const QByteArray path = AppPaths::filePath(QStringLiteral("data.db")).toUtf8();
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        qCWarning(lcSql) << "cannot open" << path << (handle ? sqlite3_errmsg(handle) : "");
-        sqlite3_close_v2(handle);
-        return false;
-    }
-    db = handle;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
-        sqlite3_close_v2(db);
-        db = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool SQLite::Private::exec(const QString& sql)
-{
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        qCWarning(lcSql) << "statement failed:" << sql.left(120) << (message ? message : "");
-    }
-    sqlite3_free(message);
-    return rc == SQLITE_OK;
-}
-
-// Keeps what a plain upsert or delete wrote before a failing row.
-void SQLite::Private::commitOrRollback()
-{
-    if (!exec(QStringLiteral("COMMIT"))) {
-        exec(QStringLiteral("ROLLBACK"));
-    }
-}
-
-void SQLite::Private::runQuery(const QString& statement, const QVariantMap& values)
-{
-    const std::optional<QVariantList> data = Statement::run(db, statement, values);
-    if (!data) {
-        send(kError);
-        return;
-    }
-    send(kComplete, {{QStringLiteral("data"), *data}});
-}
-
-bool SQLite::Private::writeRow(UpsertStatements& statements, const QVariantMap& row,
-                               qint64* writtenId)
-{
-    const QString& table = statements.table;
-    const QString& reference = statements.reference;
-    const QLatin1String idKey("id");
-    const auto refIt = row.constFind(reference);
-    const bool hasRef = refIt != row.constEnd();
-    const QVariant refValue = hasRef ? refIt.value() : QVariant();
-
-    QList<qint64> matched;
-    // A row that names no stored reference value is new: no lookup, so it can never catch a
-    // row keyed by 0 or by the empty text.
-    if (hasRef && !isNoValue(refValue)) {
-        sqlite3_stmt* lookup = statements.lookup();
-        if (!lookup || bindValue(lookup, 1, refValue) != SQLITE_OK) {
-            return false;
-        }
-        int rc = SQLITE_OK;
-        while ((rc = sqlite3_step(lookup)) == SQLITE_ROW) {
-            matched << sqlite3_column_int64(lookup, 0);
-        }
-        sqlite3_reset(lookup);
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcSql) << "lookup failed:" << sqlite3_errmsg(db);
-            return false;
-        }
-    }
-
-    // The id is written only when it names a stored row: the database numbers the others, so
-    // no row with id 0 is ever created.
-    QStringList columns;
-    QVariantList values;
-    columns.reserve(row.size());
-    values.reserve(row.size());
-    const bool inserting = matched.isEmpty();
-    if (inserting && hasRef && !isNewOrNull(refValue) &&
-        !(reference == idKey && isNoValue(refValue))) {
-        columns << reference;
-        values << refValue;
-    }
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        if (it.key() == reference || (it.key() == idKey && isNoValue(it.value()))) {
-            continue;
-        }
-        columns << it.key();
-        values << it.value();
-    }
-    if (columns.isEmpty()) {
-        qCWarning(lcSql) << "nothing to write into" << table;
-        return false;
-    }
-    sqlite3_stmt* stmt = inserting ? statements.insert(columns) : statements.update(columns);
-    if (!stmt) {
-        return false;
-    }
-    // Parameters are numbered in the order the columns name them.
-    for (int i = 0; i < columns.size(); ++i) {
-        if (bindValue(stmt, i + 1, values[i]) != SQLITE_OK) {
-            return false;
-        }
-    }
-    if (!inserting &&
-        bindValue(stmt, static_cast<int>(columns.size()) + 1, refValue) != SQLITE_OK) {
-        return false;
-    }
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) {
-        qCWarning(lcSql) << (inserting ? "insert" : "update") << "failed:" << table
-                         << sqlite3_errmsg(db);
-        return false;
-    }
-    *writtenId = inserting ? sqlite3_last_insert_rowid(db)
-                           : *std::max_element(matched.cbegin(), matched.cend());
-    return true;
-}
-
-void SQLite::Private::runUpsert(const QString& table, const QVariantList& rows, bool truncate,
-                                const QString& reference)
-{
-    auto fail = [&](bool inTruncate) {
-        if (inTruncate) {
-            send(kTruncateError);
-        }
-        send(kError);
-    };
-
-    // Names go into the statement text, so they must be the schema's own.
-    const TableSpec* entry = DatabaseSchema::find(table);
-    if (!entry || !DatabaseSchema::hasColumn(table, reference)) {
-        qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
-        fail(truncate);
-        return;
-    }
-    QList<QVariantMap> maps;
-    maps.reserve(rows.size());
-    for (const QVariant& r : rows) {
-        if (r.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcSql) << "upsert refused: a row is not a record";
-            fail(false);
-            return;
-        }
-        const QVariantMap map = r.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (!DatabaseSchema::hasColumn(table, it.key())) {
-                qCWarning(lcSql) << "upsert refused: no column" << it.key() << "in" << table;
-                fail(false);
-                return;
-            }
-        }
-        maps << map;
-    }
-
-    if (truncate) {
-        // Drop, re-creation and refill are one transaction: a failure leaves the table as it was.
-        if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            fail(true);
-            return;
-        }
-        bool ok =
-            exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(table)) && exec(entry->query);
-        for (const QString& indexStatement : entry->indexes) {
-            ok = ok && exec(indexStatement);
-        }
-        if (!ok) {
-            exec(QStringLiteral("ROLLBACK"));
-            fail(true);
-            return;
-        }
-        send(kTruncateComplete);
-    } else if (maps.isEmpty()) {
-        send(kComplete);
-        return;
-    } else if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        send(kError);
-        return;
-    }
-
-    UpsertStatements statements(db, table, reference);
-    qint64 lastWritten = 0;
-    const int total = static_cast<int>(maps.size());
-    for (int i = 0; i < total; ++i) {
+    if (answer.type == kProgress && !answer.final) {
         if (dispatcher.hasEventListener(kProgress)) {
-            send(kProgress, {{QStringLiteral("current"), i + 1}, {QStringLiteral("total"), total}});
+            send(kProgress, {{QStringLiteral("current"), answer.current},
+                             {QStringLiteral("total"), answer.total}});
         }
-        if (!writeRow(statements, maps[i], &lastWritten)) {
-            if (truncate) {
-                exec(QStringLiteral("ROLLBACK"));
-            } else {
-                commitOrRollback();
-            }
-            send(kError);
-            return;
-        }
-    }
-    if (!exec(QStringLiteral("COMMIT"))) {
-        exec(QStringLiteral("ROLLBACK"));
-        send(kError);
         return;
     }
-    if (maps.isEmpty()) {
-        send(kComplete);
+    if (!answer.final) {
+        send(answer.type, answer.params);
         return;
     }
-    const QVariant lastId = maps.last().value(QStringLiteral("id"));
-    const qint64 id = isNoValue(lastId) ? lastWritten : lastId.toLongLong();
-    send(kComplete, {{QStringLiteral("last_id"), id}});
-}
-
-void SQLite::Private::runDelete(const QString& table, const QVariantList& rows)
-{
-    if (!DatabaseSchema::find(table)) {
-        qCWarning(lcSql) << "delete refused: unknown table" << table;
-        send(kError);
-        return;
+    opened = answer.opened;
+    std::shared_ptr<void> keep;
+    if (--inFlight == 0) {
+        keep = SQLiteMailbox::release(&self);
     }
-    QList<QVariantMap> maps;
-    for (const QVariant& r : rows) {
-        const QVariantMap map = r.toMap();
-        // A row without fields would delete the whole table.
-        if (r.typeId() != QMetaType::QVariantMap || map.isEmpty()) {
-            qCWarning(lcSql) << "delete refused: a row without fields";
-            send(kError);
-            return;
-        }
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (!DatabaseSchema::hasColumn(table, it.key())) {
-                qCWarning(lcSql) << "delete refused: no column" << it.key() << "in" << table;
-                send(kError);
-                return;
-            }
-        }
-        maps << map;
-    }
-    if (maps.isEmpty()) {
-        send(kComplete);
-        return;
-    }
-    if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        send(kError);
-        return;
-    }
-    StatementCache cache(db);
-    for (const QVariantMap& map : std::as_const(maps)) {
-        QStringList conditions;
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            conditions << quoted(it.key()) + QStringLiteral(" IS :") + it.key();
-        }
-        sqlite3_stmt* stmt =
-            cache.get(QStringLiteral("DELETE FROM %1 WHERE %2")
-                          .arg(quoted(table), conditions.join(QStringLiteral(" AND "))));
-        bool ok = stmt != nullptr;
-        for (auto it = map.constBegin(); ok && it != map.constEnd(); ++it) {
-            ok = bindNamed(stmt, it.key(), it.value()) == SQLITE_OK;
-        }
-        ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
-        if (stmt) {
-            sqlite3_reset(stmt);
-        }
-        if (!ok) {
-            qCWarning(lcSql) << "delete failed:" << table << sqlite3_errmsg(db);
-            commitOrRollback();
-            send(kError);
-            return;
-        }
-    }
-    if (!exec(QStringLiteral("COMMIT"))) {
-        exec(QStringLiteral("ROLLBACK"));
-        send(kError);
-        return;
-    }
-    send(kComplete);
-}
-
-void SQLite::Private::runTransaction(const std::function<bool(SQLiteBatch&)>& work)
-{
-    if (!work || !exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        send(kError);
-        return;
-    }
-    bool ok = false;
-    QVariantMap answer;
-    {
-        SQLiteBatch batch(db);
-        sqlite3_set_authorizer(db, refuseTransactionControl, nullptr);
-        ok = work(batch) && !batch.failed();
-        sqlite3_set_authorizer(db, nullptr, nullptr);
-        answer = batch.answer();
-    }
-    if (!ok || !exec(QStringLiteral("COMMIT"))) {
-        exec(QStringLiteral("ROLLBACK"));
-        send(kError);
-        return;
-    }
-    send(kComplete, answer);
-}
-
-void SQLite::Private::runRepair()
-{
-    // Every table of the file with its columns, as the file writes them.
-    QHash<QString, QStringList> existing;
-    {
-        StatementCache cache(db);
-        sqlite3_stmt* read =
-            cache.get(QStringLiteral("SELECT m.name, p.name FROM main.sqlite_master AS m "
-                                     "JOIN pragma_table_info(m.name) AS p "
-                                     "WHERE m.type = 'table' ORDER BY m.rowid, p.cid"));
-        if (!read) {
-            send(kRepairError);
-            return;
-        }
-        int rc = SQLITE_OK;
-        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-            existing[Statement::columnValue(read, 0).toString()]
-                << Statement::columnValue(read, 1).toString();
-        }
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcSql) << "cannot read the schema:" << sqlite3_errmsg(db);
-            send(kRepairError);
-            return;
-        }
-    }
-    for (const TableSpec& entry : DatabaseSchema::_tables()) {
-        const auto found = existing.constFind(entry.table);
-        if (found == existing.constEnd()) {
-            if (!exec(entry.query)) {
-                send(kRepairError);
-                return;
-            }
-            continue;
-        }
-        for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
-            if (found->contains(DatabaseSchema::columnName(definition))) {
-                continue;
-            }
-            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table +
-                      QStringLiteral(" ADD COLUMN ") + definition + QLatin1Char(';'))) {
-                send(kRepairError);
-                return;
-            }
-        }
-    }
-    send(kRepairComplete);
+    send(answer.type, answer.params);
 }
 
 SQLite::SQLite() : d(std::make_unique<Private>()) {}
 
-SQLite::~SQLite() = default;
+SQLite::~SQLite()
+{
+    // The connection is closed on its strand, after whatever was queued on it.
+    SQLiteWorkers::post(d->strand,
+                        [connection = std::move(d->connection)]() mutable { connection.reset(); });
+}
 
 std::shared_ptr<SQLite> SQLite::create()
 {
-    return std::shared_ptr<SQLite>(new SQLite());
+    SQLiteMailbox::ensure();
+    std::shared_ptr<SQLite> db(new SQLite());
+    std::weak_ptr<SQLite> weak = db;
+    db->d->connection = std::make_shared<SQLiteConnection>([weak](SQLiteAnswer answer) {
+        SQLiteMailbox::post([weak, answer = std::move(answer)]() mutable {
+            if (const std::shared_ptr<SQLite> self = weak.lock()) {
+                self->d->deliver(*self, answer);
+            }
+        });
+    });
+    return db;
 }
 
 void SQLite::addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn)
@@ -581,8 +141,8 @@ EventDispatcher& SQLite::dispatcher()
 void SQLite::_sqlQuery(const QString& statement, const QVariantMap& values)
 {
     Private::schedule(
-        shared_from_this(), [statement, values](Private& p) { p.runQuery(statement, values); },
-        kError);
+        shared_from_this(),
+        [statement, values](SQLiteConnection& c) { c.runQuery(statement, values); }, kError);
 }
 
 void SQLite::_sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode,
@@ -590,39 +150,53 @@ void SQLite::_sqlAutoInsert(const QString& table, const QVariantList& rows, cons
 {
     const bool truncate = mode == QLatin1String("truncate");
     const QString reference = referenceField.isEmpty() ? QStringLiteral("id") : referenceField;
-    if (!truncate && rows.isEmpty() && d->db && d->pending == 0) {
-        d->runUpsert(table, rows, false, reference);
+    if (!truncate && rows.isEmpty() && d->opened && d->inFlight == 0) {
+        // Nothing to write: answered within the call, as callers of an open object expect.
+        const bool known =
+            DatabaseSchema::find(table) && DatabaseSchema::hasColumn(table, reference);
+        if (!known) {
+            qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
+        }
+        d->send(known ? kComplete : kError);
         return;
     }
     Private::schedule(
         shared_from_this(),
-        [table, rows, truncate, reference](Private& p) {
-            p.runUpsert(table, rows, truncate, reference);
+        [table, rows, truncate, reference](SQLiteConnection& c) {
+            c.runUpsert(table, rows, truncate, reference);
         },
         kError);
 }
 
 void SQLite::_sqlDelete(const QString& table, const QVariantList& rows)
 {
-    if (rows.isEmpty() && d->db && d->pending == 0) {
-        d->runDelete(table, rows);
+    if (rows.isEmpty() && d->opened && d->inFlight == 0) {
+        const bool known = DatabaseSchema::find(table) != nullptr;
+        if (!known) {
+            qCWarning(lcSql) << "delete refused: unknown table" << table;
+        }
+        d->send(known ? kComplete : kError);
         return;
     }
     Private::schedule(
-        shared_from_this(), [table, rows](Private& p) { p.runDelete(table, rows); }, kError);
+        shared_from_this(), [table, rows](SQLiteConnection& c) { c.runDelete(table, rows); },
+        kError);
 }
 
 void SQLite::_sqlTransaction(std::function<bool(Batch&)> work)
 {
     Private::schedule(
-        shared_from_this(), [work = std::move(work)](Private& p) { p.runTransaction(work); },
+        shared_from_this(),
+        [work = std::move(work)](SQLiteConnection& c) mutable {
+            c.runTransaction(std::move(work));
+        },
         kError);
 }
 
 void SQLite::_repairTables()
 {
     Private::schedule(
-        shared_from_this(), [](Private& p) { p.runRepair(); }, kRepairError);
+        shared_from_this(), [](SQLiteConnection& c) { c.runRepair(); }, kRepairError);
 }
 
 QVariant SQLite::_escapeQuotes(const QVariant& value)

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
-// One connection to "data.db" in the data directory, opened on first use. Every operation
-// answers by events on the object's own registry; the object must be held in a shared_ptr
-// (create()), and work in flight keeps it alive until it has ended.
+// One connection to "data.db" in the data directory, opened on first use. The connection is
+// used only on a database worker thread, one operation after another in the order they were
+// asked; every operation answers by events on the object's own registry, delivered on the UI
+// thread. The object must be held in a shared_ptr (create()), and work in flight keeps it
+// alive until its final answer has been delivered. Create and call it on the UI thread.
 class SQLite : public std::enable_shared_from_this<SQLite>
 {
 public:
@@ -35,7 +37,9 @@ public:
                         const QString& referenceField = QStringLiteral("id"));
     // "sqlComplete" {} or "sqlError" {}.
     void _sqlDelete(const QString& table, const QVariantList& rows);
-    // Runs `work` in one step as one transaction, so no lock is held across event-loop turns:
+    // Runs `work` on the worker in one step as one transaction, so no lock is held across
+    // event-loop turns. `work` runs on the worker thread: it must hold its values by copy and
+    // touch nothing but its batch; it is released on the UI thread after the answer.
     // "BEGIN IMMEDIATE", the work's statements, then "COMMIT" when `work` returns true and every
     // statement succeeded, else "ROLLBACK". Answers "sqlComplete" with the params the work set
     // ({} by default) or "sqlError" {}; never within the call.

@@ -7,6 +7,7 @@
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
+#include "documents/InvoicePrintData.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -229,11 +230,16 @@ void InvoiceHandler::_invoiceSave()
         return;
     }
     const InvoiceData record = *m_record;
+    // Made here: the group runs on the database worker and reads no clock or handler there.
+    const QVariantMap firstEvent = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
     auto self = shared_from_this();
     // One transaction in one step for the whole invoice: a failure at any row leaves none of
     // it, and no lock is held while other connections of this process take their turns.
+    auto work = [record, firstEvent](SQLiteBatch& batch) {
+        return writeInvoice(batch, record, firstEvent);
+    };
     m_db->transaction(
-        [self, record](SQLiteBatch& batch) { return self->writeInvoice(batch, record); },
+        std::move(work),
         [self, record](const QVariantMap& answer) {
             const qint64 id = answer.value(kInvoiceId).toLongLong();
             self->m_record = withId(record, id);
@@ -247,7 +253,7 @@ void InvoiceHandler::_invoiceSave()
         [self] { self->end(QStringLiteral("invoiceSaveError")); });
 }
 
-bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record) const
+bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record, QVariantMap event)
 {
     record.head.insert(kId, kNew);
     const auto head = batch.insert(QStringLiteral("invoices"), {record.head});
@@ -262,7 +268,6 @@ bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record) const
                       record.references.value_or(QVariantList()))) {
         return false;
     }
-    QVariantMap event = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
     // The invoice is new: its first event.
     event.insert(kInvoiceId, id);
     event.insert(QStringLiteral("order_num"), 1);
@@ -476,16 +481,23 @@ void InvoiceHandler::confirmReply(const CustomEvent& event)
              {QStringLiteral("error_uuid"), payload.value(QStringLiteral("error_uuid"))}});
         return;
     }
+    // Only an identifier from the authority confirms an invoice; without one it stays
+    // unconfirmed and is submitted again later.
+    if (payload.value(QStringLiteral("eor")).toString().trimmed().isEmpty()) {
+        qWarning() << "InvoiceHandler: fiscal confirmation answered without an EOR";
+        confirmError();
+        return;
+    }
     confirmStore(payload);
 }
 
 void InvoiceHandler::confirmStore(const QVariantMap& payload)
 {
-    const QVariant eor = payload.value(QStringLiteral("eor"));
-    const QVariantMap row{{kId, m_id},
-                          {QStringLiteral("furs_eor"), eor.isNull() ? QString() : eor.toString()},
-                          {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
-                          {QStringLiteral("furs_confirmed"), 1}};
+    const QVariantMap row{
+        {kId, m_id},
+        {QStringLiteral("furs_eor"), payload.value(QStringLiteral("eor")).toString()},
+        {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
+        {QStringLiteral("furs_confirmed"), 1}};
     auto self = shared_from_this();
     updateHead(row, [self, row](bool ok) {
         if (!ok) {
@@ -510,6 +522,14 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             },
             [self] { self->end(QStringLiteral("eventSaveError")); });
     });
+}
+
+// ---- printing ----
+
+QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
+{
+    m_record = record;
+    return InvoicePrintData::build(record, m_copyCount);
 }
 
 namespace {

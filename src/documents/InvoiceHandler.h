@@ -58,6 +58,10 @@ public:
     void _fursInvoiceConfirm(bool delayed = false);
     static bool fursVerifyCode(const QString& text);
 
+    // The values of the print template "invoice" for `record` with the copy count held;
+    // `record` becomes the held record.
+    QVariantMap invoicePrintPrepareData(const InvoiceData& record);
+
     // Held values the print operations use.
     int copyCount() const { return m_copyCount; }
     bool delayed() const { return m_delayed; }
@@ -82,8 +86,9 @@ private:
     bool begin(const QString& refusalEvent, const QVariantMap& refusalParams = {});
     void end(const QString& type, const QVariantMap& params = {});
 
-    // The statements of a save, inside its transaction.
-    bool writeInvoice(SQLiteBatch& batch, InvoiceData record) const;
+    // The statements of a save, inside its transaction; runs on the database worker, so it
+    // works only on its arguments.
+    static bool writeInvoice(SQLiteBatch& batch, InvoiceData record, QVariantMap event);
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
                     std::function<void()> fail);
     QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,

@@ -13,7 +13,13 @@
 class RawDb
 {
 public:
-    RawDb() { sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &m_db); }
+    // Waits for the layer's connections as they wait for each other (one closing on its worker
+    // may hold the file for a moment).
+    RawDb()
+    {
+        sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &m_db);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
     ~RawDb() { sqlite3_close(m_db); }
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;

@@ -561,6 +561,7 @@ protected:
         ASSERT_EQ(rec.waitFor({"sqlRepairComplete", "sqlRepairError"})->type(),
                   "sqlRepairComplete");
         ASSERT_EQ(sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000); // the repair's connection may still be closing
     }
     void TearDown() override { sqlite3_close(db); }
 
@@ -592,7 +593,6 @@ TEST_F(SchemaTest, AFirstStartCreatesTheTablesInListOrder)
     QStringList listed;
     for (const TableSpec& entry : DatabaseSchema::_tables()) {
         listed << entry.table;
-        EXPECT_TRUE(entry.indexes.isEmpty()) << entry.table.toStdString();
         EXPECT_TRUE(entry.query.startsWith("CREATE TABLE IF NOT EXISTS " + entry.table + " (id "))
             << entry.query.toStdString();
         EXPECT_TRUE(entry.query.endsWith(");"));

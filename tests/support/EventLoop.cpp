@@ -1,5 +1,7 @@
 #include "support/EventLoop.h"
 
+#include "core/SQLiteMailbox.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -9,10 +11,17 @@ namespace testloop {
 
 void runUntilIdle()
 {
-    // Posted calls can post more; a few rounds settle chains of them.
-    for (int i = 0; i < 50; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Posted calls can post more; a few rounds settle chains of them. Database work runs on
+    // its workers, so idle also means every operation asked has given its final answer.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        if (!SQLiteMailbox::busy()) {
+            return;
+        }
+        runUntil([] { return !SQLiteMailbox::busy(); }, 30000);
     }
 }
 
@@ -35,7 +44,8 @@ EventRecorder::EventRecorder(EventDispatcher& dispatcher, const QStringList& typ
     : m_dispatcher(dispatcher), m_types(types)
 {
     for (const QString& t : types) {
-        m_dispatcher.addEventListener(t, this, [this](const CustomEvent& e) { m_events.append(e); });
+        m_dispatcher.addEventListener(t, this,
+                                      [this](const CustomEvent& e) { m_events.append(e); });
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace testloop {
 
-// Runs the Qt event loop until nothing more is queued.
+// Runs the Qt event loop until nothing more is queued and no database operation is in flight.
 void runUntilIdle();
 
 // Runs the event loop until `done` holds or `timeoutMs` of real time pass; true if it held.
