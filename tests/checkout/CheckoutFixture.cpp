@@ -182,3 +182,8 @@ void CheckoutFixture::typeAmount(const QStringList& keys)
         m_driver->click(b);
     }
 }
+
+void CheckoutFixture::exec(const QString& statement, const QVariantMap& values)
+{
+    ASSERT_TRUE(sql(statement, values).has_value()) << statement.toStdString();
+}

@@ -62,6 +62,7 @@ protected:
     std::optional<QVariantList> sql(const QString& statement, const QVariantMap& values = {});
     QVariantList rows(const QString& statement, const QVariantMap& values = {});
     QVariant value(const QString& statement, const QVariantMap& values = {});
+    void exec(const QString& statement, const QVariantMap& values = {});
 
     // Taps a button of the slide in view, as a user does.
     void tap(const QString& slide, const QString& role);
