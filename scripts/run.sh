@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 preset="${PRESET:-debug}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)"
+cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"
 bin="$PWD/build/$preset"
 
 run_dir="${ZELVIK_RUN_DIR:-$PWD/build/run}"
@@ -43,8 +43,9 @@ start_peer() {
 start_peer backoffice-sim "$run_dir/backoffice.log" --port 0 --data "$run_dir/backoffice"
 bo_line=$ready
 # The printer and the terminal take the ports the register's setup offers when they are free.
-start_peer printer-sink "$run_dir/printer.log" --port 9100 --out "$run_dir/printer" --charset windows-1250 ||
-    start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset windows-1250
+pr_charset=windows-1250
+start_peer printer-sink "$run_dir/printer.log" --port 9100 --out "$run_dir/printer" --charset $pr_charset ||
+    start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset $pr_charset
 pr_line=$ready
 start_peer terminal-sim "$run_dir/terminal.log" --port 1500 --log "$run_dir/terminal-frames.log" ||
     start_peer terminal-sim "$run_dir/terminal.log" --port 0 --log "$run_dir/terminal-frames.log"
@@ -62,12 +63,58 @@ Card terminal: 127.0.0.1:$te_port (frames: $run_dir/terminal-frames.log)
 Demo sign-in and PINs: see tools/README.md.
 INFO
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    export QT_QPA_PLATFORM="vnc:size=960x720:addr=127.0.0.1:port=5900"
-    echo "No display: the register is served over VNC on 127.0.0.1:5900 (for example: vncviewer 127.0.0.1:5900)."
+# Without a display the register runs as an ordinary X11 window on a virtual display of its own:
+# TigerVNC's Xvnc, reachable on loopback only, behind a password made for this run, and with an X
+# cookie so that no other local user's program can draw on it.
+display_free() { [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ]; }
+port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+start_virtual_display() {
+    local vnc_dir="$run_dir/vnc" n=1 port=5901 password pid
+    mkdir -p "$vnc_dir"
+    chmod 700 "$vnc_dir"
+    password=$(openssl rand -base64 6)
+    (umask 077 && vncpasswd -f <<<"$password" >"$vnc_dir/passwd" && : >"$vnc_dir/Xauthority")
+    for _ in $(seq 1 20); do
+        while ! display_free "$n"; do n=$((n + 1)); done
+        port=$((port > 5900 + n ? port : 5900 + n))
+        while port_taken "$port"; do port=$((port + 1)); done
+        xauth -q -f "$vnc_dir/Xauthority" add ":$n" MIT-MAGIC-COOKIE-1 "$(openssl rand -hex 16)"
+        Xvnc ":$n" -localhost -nolisten tcp -rfbport "$port" -SecurityTypes VncAuth \
+            -PasswordFile "$vnc_dir/passwd" -auth "$vnc_dir/Xauthority" \
+            -geometry 960x720 -depth 24 -desktop "Zelvik POS" >"$run_dir/xvnc.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 1 50); do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                break
+            fi
+            if [ -e "/tmp/.X11-unix/X$n" ] && port_taken "$port"; then
+                pids+=("$pid")
+                export DISPLAY=":$n" XAUTHORITY="$vnc_dir/Xauthority" QT_QPA_PLATFORM=xcb
+                cat <<VNC
+No display: the register runs on the virtual display $DISPLAY, served by VNC on 127.0.0.1:$port only.
+Connect:       vncviewer -passwd $vnc_dir/passwd 127.0.0.1::$port   (password: $password)
+From elsewhere: ssh -L $port:127.0.0.1:$port THIS_HOST, then connect to 127.0.0.1::$port
+VNC
+                return 0
+            fi
+            sleep 0.1
+        done
+        # Someone took the display or the port meanwhile: go on to the next ones.
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        n=$((n + 1))
+        port=$((port + 1))
+    done
+    echo "Could not start Xvnc; see $run_dir/xvnc.log" >&2
+    return 1
+}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    start_virtual_display
 fi
 
 "$bin/zelvik-pos" --data-dir "$run_dir/register" --backoffice-url "$bo_url" \
-    --backoffice-ca "$bo_ca" "$@" &
+    --backoffice-ca "$bo_ca" --pos-terminal "127.0.0.1:$te_port" \
+    --printer "127.0.0.1:$pr_port" --printer-charset $pr_charset "$@" &
 pids+=($!)
 wait "${pids[-1]}"

@@ -8,8 +8,10 @@ PACKAGES=(
     qt6-base-dev qt6-connectivity-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins
     libsqlite3-dev libqrencode-dev qtkeychain-qt6-dev
     fonts-croscore fonts-dejavu-core
+    tigervnc-standalone-server tigervnc-tools xauth
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     openssl
+    dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 
 missing=()

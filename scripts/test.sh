@@ -8,4 +8,4 @@ preset="${PRESET:-debug}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
-ctest --preset "$preset"
+ctest --preset "$preset" -j "${JOBS:-$(nproc)}"

@@ -3,11 +3,16 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/SignedInEmployee.h"
+#include "peripherals/Bankart/TerminalAddress.h"
+#include "peripherals/Barcode.h"
+#include "peripherals/Printing/PrinterAddress.h"
+#include "peripherals/Printing/Printing.h"
 #include "platform/AppPaths.h"
-#include "ui/KeyEvents.h"
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/Preload.h"
+#include "ui/KeyEvents.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 
@@ -22,6 +27,10 @@ int main(int argc, char** argv)
 
     Settings::_init();
     BackofficeAddress::applyArguments(QApplication::arguments());
+    TerminalAddress::applyArguments(QApplication::arguments());
+    PrinterAddress::applyArguments(QApplication::arguments());
+    SignedInEmployee::setSource(
+        [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
     const QString lang = Settings::text(SettingsKeys::device_lang, QStringLiteral("si"));
     LangPack::_loadLangPack(lang);
     Settings::_writeLocalSettings(SettingsKeys::device_lang, lang);
@@ -34,6 +43,8 @@ int main(int argc, char** argv)
     stage.startResizeHandling();
     stage.startFrameLoop();
     KeyEvents::install();
+    Printing::_init(stage.root());
+    Barcode::_init();
     stage.show();
 
     auto* preload = new Preload();
@@ -46,17 +57,16 @@ int main(int argc, char** argv)
         preload->_changeLoadText(LangPack::tr(QStringLiteral("loading_check_connection")));
         ZelvikAPI::_check_connection();
     };
-    ZelvikAPI::addEventListener(QStringLiteral("checkConnectionOK"), &owner,
-                                [preload](const CustomEvent&) {
-                                    preload->_changeLoadText(LangPack::tr(QStringLiteral("loading")),
-                                                             BackofficeAddress::baseUrl().toString());
-                                });
-    ZelvikAPI::addEventListener(QStringLiteral("checkConnectionError"), &owner,
-                                [preload](const CustomEvent&) {
-                                    preload->_changeLoadText(
-                                        LangPack::tr(QStringLiteral("loading_no_connection")));
-                                    preload->_buttonsShow(true, false);
-                                });
+    ZelvikAPI::addEventListener(
+        QStringLiteral("checkConnectionOK"), &owner, [preload](const CustomEvent&) {
+            preload->_changeLoadText(LangPack::tr(QStringLiteral("loading")),
+                                     BackofficeAddress::baseUrl().toString());
+        });
+    ZelvikAPI::addEventListener(
+        QStringLiteral("checkConnectionError"), &owner, [preload](const CustomEvent&) {
+            preload->_changeLoadText(LangPack::tr(QStringLiteral("loading_no_connection")));
+            preload->_buttonsShow(true, false);
+        });
     preload->addEventListener(Preload::BUTTON_PRESS, &owner, [check](const CustomEvent& e) {
         if (e.params().value(QStringLiteral("type")) == QLatin1String("ok")) {
             check();

@@ -61,7 +61,15 @@ QUrl BackofficeAddress::baseUrl()
     // Passwords and fiscal data travel in these requests: never without TLS. An address of
     // another scheme is no address, so every request fails as a transport failure.
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        qWarning() << "backoffice: the address must be https; ignored:" << configured;
+        // Said once per address, not at every request. Only scheme, host and port are named:
+        // the rest may carry a user name and password.
+        static QString lastRefused;
+        if (configured != lastRefused) {
+            lastRefused = configured;
+            qWarning().noquote() << "backoffice: the address must be https; ignored:"
+                                 << url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                                 QUrl::RemoveQuery | QUrl::RemoveFragment);
+        }
         return {};
     }
     return url;

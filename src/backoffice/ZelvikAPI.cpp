@@ -36,6 +36,7 @@ struct State
     Kind callback = Kind::Action;
     QString lastAction;
     QVariantMap lastPostParams;
+    bool rawData = false;
     QString lastLink;
     int globalErrorCount = 0;
     bool disableApi = false;
@@ -57,6 +58,7 @@ QNetworkAccessManager* network()
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return nam;
 }
@@ -106,6 +108,10 @@ QNetworkRequest makeRequest(const QUrl& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, st().userAgent);
     request.setSslConfiguration(BackofficeAddress::sslConfiguration());
     request.setTransferTimeout(ZelvikAPI::kTransferTimeoutMs);
+    // The sign-in form and the fiscal data go to the configured back office and nowhere else,
+    // whatever an answer asks.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -130,12 +136,20 @@ void takeSession(const QVariantMap& envelope)
     }
 }
 
-// A reply that came from the server, even an HTTP error page, is read; only a request that
-// got no answer at all is a transport failure.
+// A reply that came from the server, even an HTTP error page, is read; a request that got no
+// answer at all is a transport failure, and so is a redirect: the request is never sent on.
 bool isTransportFailure(QNetworkReply* reply)
 {
-    return reply->error() != QNetworkReply::NoError &&
-           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        return reply->error() != QNetworkReply::NoError;
+    }
+    const int code = status.toInt();
+    if (code >= 300 && code < 400) {
+        qWarning("backoffice: a redirect (HTTP %d) was not followed", code);
+        return true;
+    }
+    return false;
 }
 
 void handleReply(Kind kind, QNetworkReply* reply);
@@ -251,7 +265,8 @@ void handleReply(Kind kind, QNetworkReply* reply)
             {{QStringLiteral("msg"), QStringLiteral("Loading URL %1 failed!").arg(st().lastLink)}});
         return;
     }
-    const std::optional<QVariantMap> envelope = ApiResponse::parse(reply->readAll());
+    const std::optional<QVariantMap> envelope =
+        ApiResponse::parse(reply->readAll(), kind == Kind::Action && s.rawData);
     if (!envelope) {
         countFailure();
         finish(QStringLiteral("error"),
@@ -396,7 +411,7 @@ bool ZelvikAPI::_connect(const QString& user, const QString& pass, const QString
     return true;
 }
 
-bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields)
+bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields, bool rawData)
 {
     if (!begin()) {
         return false;
@@ -404,6 +419,7 @@ bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields)
     State& s = st();
     s.lastAction = action;
     s.lastPostParams = fields;
+    s.rawData = rawData;
     s.replayed = false;
     sendAction();
     return true;

@@ -131,35 +131,34 @@ void Settings::_init()
     s.credentialStore->flush();
 }
 
-void Settings::_writeLocalSettings(const QString& key, const QVariant& value)
+bool Settings::_writeLocalSettings(const QString& key, const QVariant& value)
 {
     if (isCredentialKey(key)) {
-        _writeLocalEncryptedSettings(key, value);
-        return;
+        return _writeLocalEncryptedSettings(key, value);
     }
     ensureInit();
     State& s = state();
     s.data.insert(key, storedValue(value));
     s.appStore->setField(kAppDataField, StoreEncoding::encode(s.data));
-    s.appStore->flush();
+    return s.appStore->flush();
 }
 
-void Settings::_writeLocalEncryptedSettings(const QString& key, const QVariant& value)
+bool Settings::_writeLocalEncryptedSettings(const QString& key, const QVariant& value)
 {
     ensureInit();
     State& s = state();
     s.credentials.insert(key, storedValue(value));
     s.credentialStore->setField(kAppDataField, StoreEncoding::encode(s.credentials));
-    s.credentialStore->flush();
+    return s.credentialStore->flush();
 }
 
-void Settings::_writeLocalPrintTemplates(const QString& kind, const QVariant& markup)
+bool Settings::_writeLocalPrintTemplates(const QString& kind, const QVariant& markup)
 {
     ensureInit();
     State& s = state();
     s.templates.insert(kind, storedValue(markup));
     s.appStore->setField(kPrintTemplatesField, StoreEncoding::encode(s.templates));
-    s.appStore->flush();
+    return s.appStore->flush();
 }
 
 const QVariantMap& Settings::_local_data()

@@ -15,9 +15,11 @@ class Settings
 public:
     static void _init();
 
-    static void _writeLocalSettings(const QString& key, const QVariant& value);
-    static void _writeLocalEncryptedSettings(const QString& key, const QVariant& value);
-    static void _writeLocalPrintTemplates(const QString& kind, const QVariant& markup);
+    // Each answers whether the store was saved. On false (logged) the value is in force for
+    // this run only, and the store's file keeps its previous content.
+    static bool _writeLocalSettings(const QString& key, const QVariant& value);
+    static bool _writeLocalEncryptedSettings(const QString& key, const QVariant& value);
+    static bool _writeLocalPrintTemplates(const QString& kind, const QVariant& markup);
 
     static const QVariantMap& _local_data();
     static const QVariantMap& _local_print_template();

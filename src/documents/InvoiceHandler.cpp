@@ -4,12 +4,15 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
 #include "core/SQLiteBatch.h"
+#include "documents/DocumentPrint.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
+#include "documents/InvoicePrintData.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -479,16 +482,23 @@ void InvoiceHandler::confirmReply(const CustomEvent& event)
              {QStringLiteral("error_uuid"), payload.value(QStringLiteral("error_uuid"))}});
         return;
     }
+    // Only an identifier from the authority confirms an invoice; without one it stays
+    // unconfirmed and is submitted again later.
+    if (payload.value(QStringLiteral("eor")).toString().trimmed().isEmpty()) {
+        qWarning() << "InvoiceHandler: fiscal confirmation answered without an EOR";
+        confirmError();
+        return;
+    }
     confirmStore(payload);
 }
 
 void InvoiceHandler::confirmStore(const QVariantMap& payload)
 {
-    const QVariant eor = payload.value(QStringLiteral("eor"));
-    const QVariantMap row{{kId, m_id},
-                          {QStringLiteral("furs_eor"), eor.isNull() ? QString() : eor.toString()},
-                          {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
-                          {QStringLiteral("furs_confirmed"), 1}};
+    const QVariantMap row{
+        {kId, m_id},
+        {QStringLiteral("furs_eor"), payload.value(QStringLiteral("eor")).toString()},
+        {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
+        {QStringLiteral("furs_confirmed"), 1}};
     auto self = shared_from_this();
     updateHead(row, [self, row](bool ok) {
         if (!ok) {
@@ -513,4 +523,87 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
             },
             [self] { self->end(QStringLiteral("eventSaveError")); });
     });
+}
+
+// ---- printing ----
+
+QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
+{
+    m_record = record;
+    return InvoicePrintData::build(record, m_copyCount);
+}
+
+void InvoiceHandler::_invoicePrint()
+{
+    if (!m_record || !begin(QStringLiteral("invoicePrintError"))) {
+        return;
+    }
+    print(QStringLiteral("print"));
+}
+
+void InvoiceHandler::_invoicePrintCopy(const QString& note)
+{
+    if (!m_record || !begin(QStringLiteral("invoicePrintError"))) {
+        return;
+    }
+    m_eventNote = note;
+    ++m_copyCount;
+    print(QStringLiteral("print_copy"));
+}
+
+void InvoiceHandler::print(const QString& eventType)
+{
+    const QVariantMap data = invoicePrintPrepareData(*m_record);
+    const QString note = eventType == QLatin1String("print_copy") ? m_eventNote : QString();
+    auto self = shared_from_this();
+    DocumentPrint::start(
+        DocumentPrint::storedTemplate(QStringLiteral("invoice")), data,
+        [self, eventType, note] {
+            if (self->m_id <= 0) {
+                qWarning() << "InvoiceHandler: printed an invoice that is not stored";
+                self->end(QStringLiteral("eventSaveError"));
+                return;
+            }
+            self->storeEvent(
+                self->m_id,
+                self->makeEvent(self->m_record ? self->m_record->head : QVariantMap(), eventType,
+                                note, 0, {}),
+                [self](const QVariantMap& stored) {
+                    self->m_lastEvent = stored;
+                    self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+                    self->end(QStringLiteral("invoicePrinted"));
+                },
+                [self] { self->end(QStringLiteral("eventSaveError")); });
+        },
+        [self, eventType](const QVariantMap& record) {
+            if (eventType == QLatin1String("print_copy")) {
+                --self->m_copyCount;
+            }
+            self->end(QStringLiteral("invoicePrintError"), record);
+        });
+}
+
+namespace {
+
+QSet<qint64>& heldConfirmations()
+{
+    static QSet<qint64> held;
+    return held;
+}
+
+} // namespace
+
+void InvoiceHandler::holdConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().insert(invoiceId);
+}
+
+void InvoiceHandler::releaseConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().remove(invoiceId);
+}
+
+bool InvoiceHandler::isConfirmationHeld(qint64 invoiceId)
+{
+    return heldConfirmations().contains(invoiceId);
 }

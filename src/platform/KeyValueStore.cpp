@@ -75,7 +75,21 @@ bool KeyValueStore::flush()
     }
     const QByteArray bytes = StoredFields::encode(m_fields);
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("Store %s was not saved: %s", qPrintable(m_path), qPrintable(file.errorString()));
+        return false;
+    }
+    // The write only fills a buffer and commit() ignores a failed flush (a full disk), so the
+    // flush is checked here: a commit after it would put a short file in place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        qWarning("Store %s was not saved, the previous file is kept: %s", qPrintable(m_path),
+                 qPrintable(error));
+        return false;
+    }
+    if (!file.commit()) {
         qWarning("Store %s was not saved: %s", qPrintable(m_path), qPrintable(file.errorString()));
         return false;
     }

@@ -1,9 +1,8 @@
 #include "shell/MsgDialog.h"
 
-#include "core/LangPack.h"
+#include "shell/CustomButton.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
-#include "shell/CustomButton.h"
 
 namespace {
 constexpr qreal kPanelW = 560;
@@ -60,9 +59,10 @@ void MsgDialog::_show(const QString& title, const QString& text, const QString& 
     m_text->setHtmlText(text);
     // A title that wraps pushes the text down rather than running into it.
     m_text->setY(m_title->y() + std::max<qreal>(44, m_title->textHeight() + Theme::spacing));
-    m_close->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_close")));
-    m_retry->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_retry")));
-    m_ignore->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_ignore")));
+    // The dialog's own captions, the same in every language.
+    m_close->_changeText(QStringLiteral("Zapri"));
+    m_retry->_changeText(QStringLiteral("Ponovno"));
+    m_ignore->_changeText(QStringLiteral("Prezri"));
     placeButtons(layout);
 
     m_close->removeAllListeners(this);

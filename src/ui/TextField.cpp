@@ -397,19 +397,20 @@ bool TextField::sceneEventFilter(QGraphicsItem* watched, QEvent* event)
     if (watched != m_editor) {
         return false;
     }
-    auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
+    // Focus and key events pass here too: cast only once the type says it is the pointer.
+    const auto mouseEvent = [event] { return static_cast<QGraphicsSceneMouseEvent*>(event); };
     switch (event->type()) {
     case QEvent::GraphicsSceneMousePress:
-        if (mouse->button() == Qt::LeftButton) {
-            dispatchPointer(MOUSE_DOWN, mouse->scenePos());
+        if (mouseEvent()->button() == Qt::LeftButton) {
+            dispatchPointer(MOUSE_DOWN, mouseEvent()->scenePos());
         }
         break;
     case QEvent::GraphicsSceneMouseMove:
-        dispatchPointer(MOUSE_MOVE, mouse->scenePos());
+        dispatchPointer(MOUSE_MOVE, mouseEvent()->scenePos());
         break;
     case QEvent::GraphicsSceneMouseRelease:
-        if (mouse->button() == Qt::LeftButton) {
-            const QPointF pos = mouse->scenePos();
+        if (mouseEvent()->button() == Qt::LeftButton) {
+            const QPointF pos = mouseEvent()->scenePos();
             const bool over = targetAt(scene(), pos) == this;
             dispatchPointer(MOUSE_UP, pos);
             dispatchPointer(over ? CLICK : RELEASE_OUTSIDE, pos, over);

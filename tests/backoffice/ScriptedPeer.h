@@ -75,11 +75,8 @@ public:
                 }
                 requests << *buffer;
                 buffer->raw.clear();
-                const QByteArray body =
-                    m_replies.isEmpty() ? QByteArray(R"({"status":1})") : m_replies.takeFirst();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                              "Connection: close\r\nContent-Length: " +
-                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->write(m_replies.isEmpty() ? okReply(R"({"status":1})")
+                                                  : m_replies.takeFirst());
                 socket->disconnectFromHost();
             });
         });
@@ -87,13 +84,27 @@ public:
     }
 
     // Bodies of the next replies, in order; after them every request gets {"status":1}.
-    void script(const QList<QByteArray>& bodies) { m_replies += bodies; }
+    void script(const QList<QByteArray>& bodies)
+    {
+        for (const QByteArray& body : bodies) {
+            m_replies << okReply(body);
+        }
+    }
+    // The next reply as a whole: status line, headers and body.
+    void scriptRaw(const QByteArray& response) { m_replies << response; }
     quint16 port() const { return m_server.serverPort(); }
     QString url() const { return QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(port()); }
 
     QList<RawRequest> requests;
 
 private:
+    static QByteArray okReply(const QByteArray& body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+               "Content-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
     QSslServer m_server;
     QList<QByteArray> m_replies;
 };

@@ -139,4 +139,47 @@ TEST_F(WireTest, StatusTable)
     }
 }
 
+TEST_F(WireTest, ARedirectIsATransportFailureAndIsNotFollowed)
+{
+    // Another host with a certificate the register trusts, which would sign the register in.
+    ScriptedPeer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(m_sim.dataDir()));
+    const QByteArray target =
+        QStringLiteral("https://localhost:%1/zelvik-pos/").arg(elsewhere.port()).toUtf8();
+    for (const QByteArray code : {"301 Moved Permanently", "302 Found", "303 See Other",
+                                  "307 Temporary Redirect", "308 Permanent Redirect"}) {
+        SCOPED_TRACE(code.toStdString());
+        ZelvikAPI::_init("si");
+        const QByteArray body = R"({"status":1,"sess":"elsewhere1"})";
+        const QByteArray redirect = "HTTP/1.1 " + code + "\r\nLocation: " + target +
+                                    "?action=connect\r\nContent-Type: application/json\r\n"
+                                    "Connection: close\r\nContent-Length: " +
+                                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const qsizetype before = m_peer.requests.size();
+        m_peer.scriptRaw(redirect);
+        m_peer.scriptRaw(redirect);
+
+        EventRecorder rec(ZelvikAPI::dispatcher(), QStringList(kOutcomes)
+                                                       << "checkConnectionOK"
+                                                       << "checkConnectionError");
+        ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
+                                        BackofficeSim::demoCode()));
+        const auto e = outcome(rec);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(rec.types(), QStringList({"error", "error"}));
+        EXPECT_EQ(e->params().value("status").toInt(), 2);
+        EXPECT_FALSE(ZelvikAPI::_loged_in());
+        EXPECT_TRUE(ZelvikAPI::_sess().isEmpty());
+
+        rec.clear();
+        ZelvikAPI::_check_connection();
+        ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}, 15000));
+        EXPECT_EQ(rec.types(), QStringList({"checkConnectionError"}));
+
+        testloop::runUntilIdle();
+        EXPECT_EQ(m_peer.requests.size() - before, 2);
+        EXPECT_TRUE(elsewhere.requests.isEmpty());
+    }
+}
+
 } // namespace

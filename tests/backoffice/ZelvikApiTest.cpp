@@ -465,6 +465,38 @@ TEST_F(ZelvikApiTest, AnAddressWithoutTlsIsNeverUsed)
     EXPECT_TRUE(m_sim->actions().isEmpty());
 }
 
+TEST_F(ZelvikApiTest, ARefusedAddressIsLoggedOnceWithoutItsUserPart)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg) {
+                warnings << m;
+            }
+        });
+    Settings::_writeLocalSettings(
+        QLatin1String(BackofficeAddress::kUrlKey),
+        QStringLiteral("http://kasa:tajno-geslo@127.0.0.1:9/zelvik-pos/?pass=tajno2"));
+    EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+    for (int i = 0; i < 3; ++i) {
+        rec.clear();
+        ZelvikAPI::_check_connection();
+        ASSERT_TRUE(rec.waitFor({"checkConnectionOK", "checkConnectionError"}, 15000));
+        ASSERT_TRUE(ZelvikAPI::_connect("u", "p", "C"));
+        ASSERT_TRUE(waitOutcome(rec));
+    }
+    qInstallMessageHandler(previous);
+
+    const QStringList refusals = warnings.filter("must be https");
+    ASSERT_EQ(refusals.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(refusals.first().contains("http://127.0.0.1:9")) << refusals.first().toStdString();
+    for (const QString& w : warnings) {
+        EXPECT_FALSE(w.contains("kasa") || w.contains("tajno")) << w.toStdString();
+    }
+    EXPECT_TRUE(m_sim->actions().isEmpty());
+}
+
 TEST_F(ZelvikApiTest, TheDefaultAddressIsLoopback)
 {
     Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), QString());

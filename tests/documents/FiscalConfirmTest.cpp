@@ -1,7 +1,6 @@
 #include "DocumentsFixture.h"
 
 #include "backoffice/BackofficeSim.h"
-#include "backoffice/ScriptedPeer.h"
 #include "backoffice/ZelvikAPI.h"
 
 #include <QJsonArray>
@@ -215,6 +214,25 @@ TEST_F(FiscalConfirmTest, ARefusalIsPassedOnAndNothingIsStored)
     expectUnconfirmed(h->_getID());
 }
 
+TEST_F(FiscalConfirmTest, ACodeThatIsNotTheInvoicesOwnIsRefused)
+{
+    // Computed over another total, as a register that summed its lines wrongly would.
+    InvoiceData inv = fiscalInvoice(false);
+    const QString zoi = InvoiceHandler::_fursGenerateZoi("2026-03-14 09:30:00", 15, "PP1", "BLAG1",
+                                                         inv.total() + 0.01);
+    inv.head["furs_zoi"] = zoi;
+    inv.head["furs_qr_value"] = InvoiceHandler::_fursGenerateQRcode(zoi, "2026-03-14 09:30:00");
+    auto h = saved(inv);
+    EventRecorder rec(h->dispatcher(), kHandlerEvents);
+    h->_fursInvoiceConfirm();
+    const auto e = rec.waitFor(kConfirmFinals, 15000);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"invoiceConfirmFailed"}));
+    EXPECT_TRUE(e->params().value("error_msg").toString().endsWith(": zoi"))
+        << e->params().value("error_msg").toString().toStdString();
+    expectUnconfirmed(h->_getID());
+}
+
 TEST_F(FiscalConfirmTest, FailuresOfTheServiceGiveTheFixedConnectionError)
 {
     struct Case
@@ -309,23 +327,36 @@ TEST_F(FiscalConfirmTest, AHeadUpdateThatFailsEndsTheConfirmationAndLeavesItUnco
     ASSERT_TRUE(sql("DROP TRIGGER refuse_head_update"));
 }
 
-TEST_F(FiscalConfirmTest, APayloadWithoutErrorAndEorStillConfirms)
+TEST_F(FiscalConfirmTest, APayloadWithoutErrorOrEorIsNoConfirmation)
 {
-    ScriptedPeer peer;
-    ASSERT_TRUE(peer.listen(m_sim->dataDir()));
-    peer.script({R"({"status":1})", R"({"status":1,"data":{"error":"0"}})"});
-    Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey), peer.url());
-    auto h = saved(fiscalInvoice(false));
-    EventRecorder rec(h->dispatcher(), kHandlerEvents);
-    h->_fursInvoiceConfirm();
-    ASSERT_TRUE(rec.waitFor(kConfirmFinals, 15000));
-    EXPECT_EQ(rec.types().last(), "invoiceConfirmed");
-    const QVariantMap stored = head(h->_getID());
-    EXPECT_EQ(stored.value("furs_confirmed").toInt(), 1);
-    EXPECT_EQ(stored.value("furs_eor"), "");
-    ASSERT_EQ(peer.requests.size(), 2);
-    EXPECT_EQ(peer.requests.at(0).query("action"), "check_connection");
-    EXPECT_EQ(peer.requests.at(1).query("action"), "invoice_furs_confirm");
+    // No `eor` member at all, and an empty one.
+    for (const QString param : {"", "empty"}) {
+        SCOPED_TRACE(param.toStdString());
+        auto h = saved(fiscalInvoice(false));
+        const qsizetype before = fiscalRequests().size();
+        m_sim->admin("/admin/fault?action=invoice_furs_confirm&fault=no_eor&param=" + param);
+        EventRecorder rec(h->dispatcher(), kHandlerEvents);
+        h->_fursInvoiceConfirm();
+        const auto e = rec.waitFor(kConfirmFinals, 15000);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(rec.types(), QStringList({"invoiceConfirmError"}));
+        EXPECT_EQ(e->params().value("error_msg"), InvoiceHandler::connectionErrorText());
+        ASSERT_EQ(fiscalRequests().size(), before + 1);
+        EXPECT_EQ(fiscalRequests().last().value("eor").toString(), "");
+        expectUnconfirmed(h->_getID());
+        EXPECT_NE(h->_getData()->head.value("furs_confirmed").toInt(), 1);
+
+        // It stays due: the next submission confirms it.
+        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 10000);
+        m_sim->admin("/admin/faults/clear");
+        rec.clear();
+        h->_fursInvoiceConfirm(true);
+        ASSERT_TRUE(rec.waitFor(kConfirmFinals, 15000));
+        EXPECT_EQ(rec.types().last(), "invoiceConfirmed");
+        EXPECT_EQ(head(h->_getID()).value("furs_eor"), fiscalRequests().last().value("eor"));
+        EXPECT_FALSE(head(h->_getID()).value("furs_eor").toString().isEmpty());
+        EXPECT_EQ(eventTypes(h->_getID()), QStringList({"create", "confirm_delay"}));
+    }
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "ShellScene.h"
 
 #include "core/LangPack.h"
-#include "ui/TextField.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomClip.h"
 #include "shell/MsgDialog.h"
 #include "shell/Preload.h"
 #include "shell/PreventTouchOverlay.h"
 #include "support/EventLoop.h"
+#include "ui/TextField.h"
 
 namespace {
 
@@ -139,6 +139,16 @@ TEST_F(Overlays, PreloadButtonsSitByWhatIsAskedAndReportTheirType)
     p->_buttonsShow(false, true);
     EXPECT_DOUBLE_EQ(centre(p->cancelButton()), 0);
     p->_buttonUpdateShow();
+    // The Update button lines up with the row of two above it and keeps the row's gap.
+    p->_buttonsShow(true, true);
+    const auto area = [](CustomButton* b) { return QRectF(b->pos(), b->size()); };
+    const QRectF left = area(p->cancelButton());
+    const QRectF right = area(p->retryButton());
+    const QRectF update = area(p->updateButton());
+    EXPECT_DOUBLE_EQ(update.left(), left.left());
+    EXPECT_DOUBLE_EQ(update.right(), right.right());
+    EXPECT_DOUBLE_EQ(update.top() - left.bottom(), right.left() - left.right());
+    EXPECT_DOUBLE_EQ(update.height(), left.height());
     p->_buttonsShow(false, false);
     EXPECT_FALSE(p->retryButton()->isVisible());
     EXPECT_FALSE(p->cancelButton()->isVisible());
@@ -202,15 +212,16 @@ TEST_F(Overlays, MsgDialogOpensClosesAndReopensOnTheClock)
     EXPECT_TRUE(d->retryButton()->isVisible());
     EXPECT_TRUE(d->ignoreButton()->x() > d->retryButton()->x());
 
-    // The captions are the language pack's.
-    LangPack::_loadLangPack("en");
-    d->_show(QStringLiteral("Printer"), QStringLiteral("Retry?"), MsgDialog::LAYOUT_RETRY_IGNORE);
+    // The captions are the dialog's own, whatever the language.
+    for (const char* lang : {"en", "pl", "si"}) {
+        LangPack::_loadLangPack(lang);
+        d->_show(QStringLiteral("Printer"), QStringLiteral("Retry?"),
+                 MsgDialog::LAYOUT_RETRY_IGNORE);
+        EXPECT_EQ(d->retryButton()->label(), QStringLiteral("Ponovno")) << lang;
+        EXPECT_EQ(d->ignoreButton()->label(), QStringLiteral("Prezri")) << lang;
+        EXPECT_EQ(d->closeButton()->label(), QStringLiteral("Zapri")) << lang;
+    }
     LangPack::_loadLangPack("");
-    EXPECT_FALSE(d->retryButton()->label().isEmpty());
-    EXPECT_EQ(d->retryButton()->label(),
-              LangPack::_getLangPack("en").value("print_dialog_button_retry"));
-    EXPECT_EQ(d->ignoreButton()->label(),
-              LangPack::_getLangPack("en").value("print_dialog_button_ignore"));
     EXPECT_EQ(events.count(ModalDialog::DIALOG_OPENED), 1);
 
     driver->click(SceneDriver::centreOf(d->retryButton()));

@@ -3,8 +3,6 @@
 
 #include "core/LangPack.h"
 #include "core/Settings.h"
-#include "ui/RectShape.h"
-#include "ui/TextField.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"
@@ -14,6 +12,8 @@
 #include "shell/ScrollList.h"
 #include "support/SceneRenderer.h"
 #include "support/TempDataDir.h"
+#include "ui/RectShape.h"
+#include "ui/TextField.h"
 
 #include <QFileInfo>
 
@@ -201,15 +201,18 @@ TEST_F(ShellPictures, KeypadWithAndWithoutQuickAmounts)
 TEST_F(ShellPictures, DialogOverADimmedStage)
 {
     for (const StageSize& s : kSizes) {
-        DisplayObject* root = screen(s);
-        tillScreen(root);
-        auto* dialog = new MsgDialog(root);
-        dialog->_show("Printer not reachable",
-                      "The receipt printer did not answer.<br>Check that it is switched on and "
-                      "connected, then try again.",
-                      MsgDialog::LAYOUT_RETRY_IGNORE);
-        step(600);
-        expectSaved(SceneRenderer::saveStage(*stage, name("dialog", s)));
+        for (const bool retry : {true, false}) {
+            DisplayObject* root = screen(s);
+            tillScreen(root);
+            auto* dialog = new MsgDialog(root);
+            dialog->_show("Printer not reachable",
+                          "The receipt printer did not answer.<br>Check that it is switched on "
+                          "and connected, then try again.",
+                          retry ? MsgDialog::LAYOUT_RETRY_IGNORE : MsgDialog::LAYOUT_CLOSE);
+            step(600);
+            expectSaved(
+                SceneRenderer::saveStage(*stage, name(retry ? "dialog" : "dialog_close", s)));
+        }
     }
 }
 

@@ -5,10 +5,10 @@
 QStringList Faults::kinds()
 {
     return {
-        QStringLiteral("not_json"),    QStringLiteral("drop"),      QStringLiteral("drop_after"),
-        QStringLiteral("delay"),       QStringLiteral("refuse"),    QStringLiteral("expired"),
-        QStringLiteral("no_data"),     QStringLiteral("no_ack"),    QStringLiteral("fyear0"),
-        QStringLiteral("new_version"), QStringLiteral("data_error")};
+        QStringLiteral("not_json"),    QStringLiteral("drop"),       QStringLiteral("drop_after"),
+        QStringLiteral("delay"),       QStringLiteral("refuse"),     QStringLiteral("expired"),
+        QStringLiteral("no_data"),     QStringLiteral("no_ack"),     QStringLiteral("fyear0"),
+        QStringLiteral("new_version"), QStringLiteral("data_error"), QStringLiteral("no_eor")};
 }
 
 bool Faults::parseAndSet(const QString& text, QString& error)

@@ -18,6 +18,8 @@
 //   new_version get_settings: `req_app_version` above any application version
 //   data_error  the payload reports a refusal (fiscal refusal, mobile-payment error `param`,
 //               registration or activation refused)
+//   no_eor      invoice_furs_confirm: a payload without a refusal and without `eor` (PARAM
+//               "empty": with an empty `eor`)
 struct Fault
 {
     QString kind;

@@ -14,15 +14,24 @@ class FiscalService
 public:
     explicit FiscalService(SimStore& store) : m_store(store) {}
 
-    // The reply's `data`. The record must name the registered premise and device prefixes;
-    // `refuse` forces a refusal (fault data_error).
+    // What a fault switch makes of the answer to an acceptable record.
+    enum class Answer {
+        Normal,
+        Refuse,   // data_error: a refusal
+        NoEor,    // no_eor: no error and no `eor` member
+        EmptyEor, // no_eor:empty: no error and an empty `eor`
+    };
+
+    // The reply's `data`. The record must name the registered premise and device prefixes.
     QJsonObject confirm(const QString& dataText, const QString& deviceId, qint64 requestId,
                         const QString& now, const QString& premise, const QString& device,
-                        bool refuse);
+                        Answer answer);
 
 private:
     // Empty when the record is acceptable, else what is wrong with it.
     static QString check(const QJsonObject& d, const QString& premise, const QString& device);
+    // The protection code and the QR value against the record's own fields.
+    static QString checkCode(const QJsonObject& d, const QString& qr, const QString& amount);
 
     SimStore& m_store;
 };

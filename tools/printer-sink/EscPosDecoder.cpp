@@ -361,20 +361,39 @@ void EscPosDecoder::gsBarcode()
 
 QString EscPosDecoder::code128Text(const QByteArray& data)
 {
-    // Code set C packs two digits into each byte; A and B carry characters as they are.
-    if (data.startsWith("{C")) {
-        QString digits;
-        for (qsizetype i = 2; i < data.size(); ++i) {
-            const auto v = static_cast<unsigned char>(data.at(i));
-            digits += v < 100 ? QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
-                              : QLatin1String("\\x") + hexDigits(v);
+    // Code set C packs two digits into each byte; A and B carry characters as they are. A
+    // "{A", "{B" or "{C" inside the data switches the set, each run shown with its set.
+    if (!(data.startsWith("{A") || data.startsWith("{B") || data.startsWith("{C"))) {
+        return quoted(data);
+    }
+    QStringList runs;
+    qsizetype i = 0;
+    while (i < data.size()) {
+        const char set = data.at(i + 1);
+        qsizetype end = i + 2;
+        while (end + 1 < data.size() &&
+               !(data.at(end) == '{' &&
+                 (data.at(end + 1) == 'A' || data.at(end + 1) == 'B' || data.at(end + 1) == 'C'))) {
+            ++end;
         }
-        return QStringLiteral("set C \"%1\"").arg(digits);
+        if (end + 1 >= data.size()) {
+            end = data.size();
+        }
+        const QByteArray run = data.mid(i + 2, end - i - 2);
+        if (set == 'C') {
+            QString digits;
+            for (const char b : run) {
+                const auto v = static_cast<unsigned char>(b);
+                digits += v < 100 ? QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
+                                  : QLatin1String("\\x") + hexDigits(v);
+            }
+            runs.append(QStringLiteral("set C \"%1\"").arg(digits));
+        } else {
+            runs.append(QStringLiteral("set %1 ").arg(QChar(set)) + quoted(run));
+        }
+        i = end;
     }
-    if (data.startsWith("{A") || data.startsWith("{B")) {
-        return QStringLiteral("set %1 ").arg(QChar(data.at(1))) + quoted(data.mid(2));
-    }
-    return quoted(data);
+    return runs.join(QLatin1Char(' '));
 }
 
 void EscPosDecoder::gsTwoDimensional()

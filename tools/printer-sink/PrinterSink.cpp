@@ -46,6 +46,10 @@ std::optional<PrinterSink::Mode> PrinterSink::Mode::parse(const QString& text)
         mode.kind = Kind::Refuse;
         return mode;
     }
+    if (t == QLatin1String("no-accept")) {
+        mode.kind = Kind::NoAccept;
+        return mode;
+    }
     static const QRegularExpression closeEarly(QStringLiteral("^close-early(?::(\\d+))?$"));
     const auto m = closeEarly.match(t);
     if (m.hasMatch()) {
@@ -67,6 +71,8 @@ QString PrinterSink::Mode::text() const
         return QStringLiteral("stall");
     case Kind::Refuse:
         return QStringLiteral("refuse");
+    case Kind::NoAccept:
+        return QStringLiteral("no-accept");
     }
     return QString();
 }
@@ -110,6 +116,8 @@ bool PrinterSink::listen(quint16 port)
     m_port = m_server.serverPort();
     if (m_mode.kind == Mode::Kind::Refuse) {
         m_server.close();
+    } else if (m_mode.kind == Mode::Kind::NoAccept) {
+        holdQueue();
     }
     pollModeFile();
     m_pollTimer = Clock::setInterval(
@@ -145,17 +153,58 @@ void PrinterSink::applyMode(const Mode& mode)
     if (mode == m_mode) {
         return;
     }
-    const bool wasRefusing = m_mode.kind == Mode::Kind::Refuse;
+    const Mode::Kind old = m_mode.kind;
     m_mode = mode;
+    if (old == Mode::Kind::NoAccept) {
+        releaseQueue();
+    }
     if (mode.kind == Mode::Kind::Refuse) {
         // Nothing listens on the port, so a connection attempt is refused outright.
         m_server.close();
-    } else if (wasRefusing && !m_server.listen(QHostAddress::LocalHost, m_port)) {
-        printLine(QStringLiteral("cannot listen again on port %1: %2")
-                      .arg(m_port)
-                      .arg(m_server.errorString()));
+    } else if (mode.kind == Mode::Kind::NoAccept) {
+        holdQueue();
+    } else if (!m_server.isListening()) {
+        listenAgain();
     }
     printLine(QStringLiteral("mode ") + mode.text());
+}
+
+bool PrinterSink::listenAgain()
+{
+    if (m_server.listen(QHostAddress::LocalHost, m_port)) {
+        return true;
+    }
+    printLine(QStringLiteral("cannot listen again on port %1: %2")
+                  .arg(m_port)
+                  .arg(m_server.errorString()));
+    return false;
+}
+
+void PrinterSink::holdQueue()
+{
+    // A listening socket whose queue of one is held full by a connection nobody accepts:
+    // the system then drops new connection attempts, so they are neither made nor refused.
+    m_server.close();
+    m_server.setListenBacklogSize(0);
+    if (!listenAgain()) {
+        return;
+    }
+    m_server.pauseAccepting();
+    m_filler = new QTcpSocket(this);
+    m_filler->connectToHost(QHostAddress::LocalHost, m_port);
+    m_filler->waitForConnected(2000);
+}
+
+void PrinterSink::releaseQueue()
+{
+    if (m_filler) {
+        m_filler->abort();
+        m_filler->deleteLater();
+        m_filler = nullptr;
+    }
+    m_server.close();
+    m_server.setListenBacklogSize(50);
+    m_server.resumeAccepting();
 }
 
 void PrinterSink::onNewConnection()

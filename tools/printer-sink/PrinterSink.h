@@ -20,7 +20,7 @@ class PrinterSink : public QObject
 public:
     struct Mode
     {
-        enum class Kind { Normal, CloseEarly, Stall, Refuse };
+        enum class Kind { Normal, CloseEarly, Stall, Refuse, NoAccept };
         Kind kind = Kind::Normal;
         qint64 closeAfter = 0; // close-early: bytes taken before the connection is closed
 
@@ -45,6 +45,9 @@ private:
     void pollModeFile();
     void applyMode(const Mode& mode);
     int firstFreeJobNumber() const;
+    bool listenAgain();
+    void holdQueue();
+    void releaseQueue();
 
     QDir m_outDir;
     CodePage m_charset;
@@ -55,4 +58,5 @@ private:
     quint16 m_port = 0;
     int m_nextJob = 1;
     quint64 m_pollTimer = 0;
+    QTcpSocket* m_filler = nullptr;
 };

@@ -1,0 +1,98 @@
+#include "backoffice/Sync/SyncArticles.h"
+
+#include "backoffice/Sync/SyncValues.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+namespace {
+
+QVariantMap articleRow(const QJsonObject& a)
+{
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), SyncValues::received(a.value(QLatin1String("id"))));
+    for (const char* c : {"code", "bar_code", "title", "unit_mark", "unit_title", "color"}) {
+        row.insert(QLatin1String(c), SyncValues::received(a.value(QLatin1String(c))));
+    }
+    for (const char* c :
+         {"type", "price", "vat_id", "vat_percents", "vat_calc", "vat_nontaxable_id", "unit_id"}) {
+        row.insert(QLatin1String(c), SyncValues::number(a.value(QLatin1String(c))));
+    }
+    row.insert(QStringLiteral("image_file_remote"),
+               SyncValues::received(a.value(QLatin1String("image_file"))));
+    return row;
+}
+
+QVariantMap categoryRow(const QJsonObject& c)
+{
+    QVariantMap row;
+    for (const char* k : {"id", "title", "color", "order_num"}) {
+        row.insert(QLatin1String(k), SyncValues::received(c.value(QLatin1String(k))));
+    }
+    return row;
+}
+
+QVariantMap linkRow(const QJsonObject& l)
+{
+    QVariantMap row{{QStringLiteral("id"), QStringLiteral("new")}};
+    for (const char* k : {"cat_id", "art_id", "order_num"}) {
+        row.insert(QLatin1String(k), SyncValues::received(l.value(QLatin1String(k))));
+    }
+    return row;
+}
+
+} // namespace
+
+void SyncArticles::_exec()
+{
+    status(QStringLiteral("sync_articles_data"));
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    pull(
+        QStringLiteral("get_articles"), {}, Expect::Object,
+        [this, weak](const QVariant& data) {
+            if (!weak.lock()) {
+                return;
+            }
+            const QByteArray json = data.toByteArray();
+            const auto members = JsonScan::members(json, {0, json.size()});
+            // All three lists or no table is touched.
+            QHash<QString, QList<JsonScan::Span>> lists;
+            for (const auto& [key, span] :
+                 members.value_or(QList<std::pair<QString, JsonScan::Span>>{})) {
+                if (key == QLatin1String("arts") || key == QLatin1String("cats") ||
+                    key == QLatin1String("links")) {
+                    const auto elements = JsonScan::elements(json, span);
+                    if (elements) {
+                        lists.insert(key, *elements);
+                    }
+                }
+            }
+            if (lists.size() != 3) {
+                fail();
+                return;
+            }
+            const QList<JsonScan::Span> arts = lists.value(QStringLiteral("arts"));
+            const QList<JsonScan::Span> cats = lists.value(QStringLiteral("cats"));
+            const QList<JsonScan::Span> links = lists.value(QStringLiteral("links"));
+            auto progress = [this](const QString& key) {
+                return [this, key](qint64 current, qint64 total) {
+                    status(key, current < total ? progressText(current, total)
+                                                : tr(QStringLiteral("sync_ok")));
+                };
+            };
+            status(QStringLiteral("sync_articles_updating"));
+            refillFromJson(
+                QStringLiteral("articles"), json, arts, articleRow,
+                progress(QStringLiteral("sync_articles_updating")), [=, this] {
+                    status(QStringLiteral("sync_categories_updating"));
+                    refillFromJson(
+                        QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
+                            status(QStringLiteral("sync_categories_linking"));
+                            refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
+                                           progress(QStringLiteral("sync_categories_linking")),
+                                           [this] { complete(); });
+                        });
+                });
+        },
+        true);
+}

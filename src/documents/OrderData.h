@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QVariantList>
+#include <QVariantMap>
+
+// One open order as the screens build it and the open-order handler stores and loads it.
+struct OrderData
+{
+    QVariantMap head;     // a row of `orders`; `id` "new" until saved
+    QVariantList content; // `orders_content` rows, in line order (`order_num` from 1)
+};

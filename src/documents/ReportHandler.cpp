@@ -1,0 +1,143 @@
+#include "documents/ReportHandler.h"
+
+#include "documents/DocumentPrint.h"
+#include "documents/ReportPrintout.h"
+#include "documents/ReportRun.h"
+#include "peripherals/Printing/TemplateHelper.h"
+#include "platform/Clock.h"
+
+#include <QtDebug>
+
+std::shared_ptr<ReportHandler> ReportHandler::create()
+{
+    return std::shared_ptr<ReportHandler>(new ReportHandler());
+}
+
+ReportHandler::ReportHandler() = default;
+
+ReportHandler::~ReportHandler()
+{
+    if (m_run) {
+        m_run->abandon();
+    }
+}
+
+void ReportHandler::addEventListener(const QString& type, const void* key,
+                                     EventDispatcher::Handler fn)
+{
+    m_dispatcher.addEventListener(type, key, std::move(fn));
+}
+
+void ReportHandler::removeEventListener(const QString& type, const void* key)
+{
+    m_dispatcher.removeEventListener(type, key);
+}
+
+void ReportHandler::removeAllListeners(const void* key)
+{
+    m_dispatcher.removeAllListeners(key);
+}
+
+bool ReportHandler::dispatchEvent(CustomEvent event)
+{
+    return m_dispatcher.dispatchEvent(std::move(event));
+}
+
+bool ReportHandler::hasEventListener(const QString& type) const
+{
+    return m_dispatcher.hasEventListener(type);
+}
+
+EventDispatcher& ReportHandler::dispatcher()
+{
+    return m_dispatcher;
+}
+
+void ReportHandler::setEmployee(const QVariantMap& employee)
+{
+    m_employee = employee;
+}
+
+void ReportHandler::_setData(const QString& date)
+{
+    m_date = date;
+    if (m_run) {
+        m_run->abandon();
+        m_run.reset();
+    }
+    m_data = ReportData();
+    const QDate day = ReportWindow::parseDate(date);
+    std::weak_ptr<ReportHandler> weak = weak_from_this();
+    if (!day.isValid()) {
+        qWarning() << "ReportHandler: not a business date:" << date;
+        m_window = {};
+        m_data.reset();
+        // Only this call's failure may arrive: a later _setData replaces m_date.
+        Clock::post([weak, date] {
+            auto self = weak.lock();
+            if (self && self->m_date == date && !self->m_run) {
+                self->dispatchEvent(CustomEvent(QStringLiteral("reportError")));
+            }
+        });
+        return;
+    }
+    m_window = ReportWindow::calendarDay(day);
+    m_run = ReportRun::start(
+        day, ReportRun::currentOptions(m_employee),
+        [weak](const ReportData& data) {
+            if (auto self = weak.lock()) {
+                self->m_window = self->m_run ? self->m_run->window() : self->m_window;
+                self->m_run.reset();
+                self->m_data = data;
+                self->dispatchEvent(CustomEvent(QStringLiteral("complete"),
+                                                {{QStringLiteral("data"), data.toMap()}}));
+            }
+        },
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->m_run.reset();
+                // Half a report is no report: nothing is held for printing.
+                self->m_data.reset();
+                self->dispatchEvent(CustomEvent(QStringLiteral("reportError")));
+            }
+        });
+}
+
+const std::optional<ReportData>& ReportHandler::_getData() const
+{
+    return m_data;
+}
+
+void ReportHandler::_clearData()
+{
+    m_data.reset();
+}
+
+void ReportHandler::_reportPrint()
+{
+    if (!m_data) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (m_printing) {
+        qWarning() << "ReportHandler: a printout is still running; refused";
+        Clock::post(
+            [self] { self->dispatchEvent(CustomEvent(QStringLiteral("reportPrintError"))); });
+        return;
+    }
+    m_printing = true;
+    const QVariantMap data = ReportPrintout::printData(*m_data, m_date);
+    const QString markup =
+        ReportPrintout::markup(*m_data, data, ReportPrintout::Flags::of(m_employee),
+                               ReportPrintout::width(TemplateHelper::_getColMax()));
+    DocumentPrint::start(
+        markup, data,
+        [self] {
+            self->m_printing = false;
+            self->dispatchEvent(CustomEvent(QStringLiteral("reportPrinted")));
+        },
+        [self](const QVariantMap& record) {
+            self->m_printing = false;
+            self->dispatchEvent(CustomEvent(QStringLiteral("reportPrintError"), record));
+        });
+}

@@ -1,0 +1,191 @@
+#include "peripherals/Printing/EscPosRenderer.h"
+
+#include "peripherals/Printing/CharSets.h"
+#include "peripherals/Printing/Commands.h"
+#include "peripherals/Printing/PrintBytes.h"
+#include "peripherals/Printing/TemplateHelper.h"
+#include "peripherals/Printing/TextLayout.h"
+
+namespace {
+
+QByteArray enc(const QString& text)
+{
+    return CharSets::encodeToBytes(text, TemplateHelper::runEncoding());
+}
+
+bool allDigits(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray EscPosRenderer::render(const TemplateBlock& block)
+{
+    Commands::_init();
+    if (block.tag == QLatin1String("text"))
+        return text(block);
+    if (block.tag == QLatin1String("new_line"))
+        return enc(QStringLiteral("\n"));
+    if (block.tag == QLatin1String("barcode"))
+        return barcode(block);
+    return {};
+}
+
+QByteArray EscPosRenderer::text(const TemplateBlock& block)
+{
+    const QStringList lines = TemplateHelper::valueLines(block.value);
+    if (lines.size() == 1)
+        return textLine(block, lines.first(), nullptr);
+    // A value with line breaks prints as one block per line with a line end between.
+    QByteArray out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bool ended = false;
+        out += textLine(block, lines.at(i), &ended);
+        if (i + 1 < lines.size() && !ended)
+            out += enc(QStringLiteral("\n"));
+    }
+    return out;
+}
+
+QByteArray EscPosRenderer::textLine(const TemplateBlock& block, const QString& line,
+                                    bool* endedLine)
+{
+    QByteArray out;
+    const QString size = block.arg(QStringLiteral("size"), QStringLiteral("normal"));
+    if (size == QLatin1String("big"))
+        out += Commands::SET_FONT_DOUBLE;
+    else if (size == QLatin1String("small"))
+        out += Commands::SET_FONT_SMALL;
+    const TextLayout layout = TextLayout::of(block, line);
+    const bool bold = block.arg(QStringLiteral("style")) == QLatin1String("bold");
+    const auto value = [&] {
+        return bold ? Commands::SET_BOLD_ON + enc(layout.value) + Commands::SET_BOLD_OFF
+                    : enc(layout.value);
+    };
+    if (layout.yields) {
+        if (!layout.columns) {
+            out += value();
+        } else if (layout.knownAlign) {
+            out += enc(layout.before);
+            out += value();
+            out += enc(layout.after);
+            if (layout.endsLine) {
+                out += enc(QStringLiteral("\n"));
+                if (endedLine)
+                    *endedLine = true;
+            }
+        }
+    }
+    if (size != QLatin1String("normal"))
+        out += Commands::SET_FONT_NORMAL;
+    return out;
+}
+
+int EscPosRenderer::code128Parts(int columns)
+{
+    if (columns >= 40)
+        return 3;
+    if (columns >= 34)
+        return 4;
+    if (columns >= 28)
+        return 5;
+    return 6;
+}
+
+QByteArray EscPosRenderer::generateBarcodeBytes(const QString& digits)
+{
+    QByteArray data("{C");
+    if (allDigits(digits)) {
+        qsizetype i = 0;
+        for (; i + 1 < digits.size(); i += 2) {
+            const int pair =
+                (digits.at(i).unicode() - '0') * 10 + (digits.at(i + 1).unicode() - '0');
+            data.append(static_cast<char>(pair));
+        }
+        // A single digit is no pair of code set C: it goes in code set B as itself.
+        if (i < digits.size()) {
+            data.append("{B");
+            data.append(static_cast<char>(digits.at(i).unicode()));
+        }
+    } else {
+        data = "{B" + PrintBytes::latin1Bytes(digits);
+    }
+    QByteArray out("\x1D\x6B\x49", 3);
+    out.append(static_cast<char>(data.size() & 0xFF));
+    out += data;
+    return out;
+}
+
+QByteArray EscPosRenderer::barcode(const TemplateBlock& block)
+{
+    const QString& value = block.value;
+    if (value.isEmpty())
+        return {};
+    QByteArray out;
+    const QString align = block.arg(QStringLiteral("align"), QStringLiteral("left"));
+    if (align == QLatin1String("left"))
+        out += Commands::JUSTIFY_LEFT;
+    else if (align == QLatin1String("center"))
+        out += Commands::JUSTIFY_CENTER;
+    else if (align == QLatin1String("right"))
+        out += Commands::JUSTIFY_RIGHT;
+
+    int type = block.number(QStringLiteral("type"), 1);
+    const int size = block.number(QStringLiteral("size"), 4);
+    // The second QR command counts its data in one byte.
+    if (type == 3 && value.size() > 255)
+        type = 1;
+    const QString one = QStringLiteral("1");
+    if (type == 1) {
+        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("A"), one, QString(QChar(0)),
+                                                 QStringLiteral("2"));
+        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("C"), one,
+                                                 QString(QChar(char16_t(size & 0xFF))));
+        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("E"), one, one);
+        out +=
+            PrintBytes::wrapperSend2dCodeData(QStringLiteral("P"), one, value, QStringLiteral("0"));
+        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("Q"), one, QStringLiteral("0"));
+    } else if (type == 2) {
+        out += enc(QStringLiteral("\n"));
+        const int parts = code128Parts(TemplateHelper::columnNumMax());
+        int height = 30;
+        switch (size) {
+        case 3:
+            height = 25;
+            break;
+        case 5:
+            height = 35;
+            break;
+        case 6:
+            height = 40;
+            break;
+        default:
+            break;
+        }
+        out += QByteArray("\x1D\x48\x00", 3);
+        out += QByteArray("\x1D\x68", 2);
+        out.append(static_cast<char>(height));
+        const qsizetype length = value.size();
+        for (int i = 0; i < parts; ++i) {
+            const qsizetype from = i * length / parts;
+            const qsizetype to = (i + 1) * length / parts;
+            const QString prefix = parts == 4 ? QStringLiteral("44") : QStringLiteral("4");
+            out +=
+                generateBarcodeBytes(prefix + QString::number(i + 1) + value.mid(from, to - from));
+        }
+    } else if (type == 3) {
+        out += QByteArray("\x0A\x1F\x1C\x05\x01", 5);
+        out.append(static_cast<char>(value.size()));
+        out.append(char(0));
+        out += PrintBytes::latin1Bytes(value);
+    } else {
+        out += enc(QStringLiteral("Unknown"));
+    }
+    out += Commands::JUSTIFY_LEFT;
+    return out;
+}

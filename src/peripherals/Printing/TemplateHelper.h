@@ -1,0 +1,92 @@
+#pragma once
+
+#include "peripherals/Printing/TemplateBlock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+#include "peripherals/Printing/PageImage.h"
+
+// Reads print-template markup, fills its placeholders from the print data, repeats row
+// containers over the data's arrays, shows or hides the other containers and hands every leaf
+// block to the renderer of the output mode: "bytes" (ESC/POS), "sprite" (the page image of an
+// operating-system print job) or "ecr" (the card terminal's print text).
+//
+// Blocks, containers and attributes are read from the markup as written; placeholders are
+// filled afterwards, each once, in a leaf's value and attributes, so a value that looks like
+// markup or like a placeholder prints as written.
+class TemplateHelper
+{
+public:
+    struct Result
+    {
+        QByteArray bytes;
+        std::unique_ptr<PageImage> page;
+        QString text;
+    };
+
+    static Result _parsePrintTemplate(const QString& markup, const QVariantMap& data,
+                                      const QString& encoding = QStringLiteral("utf-8"),
+                                      const QString& mode = QStringLiteral("bytes"));
+    // The receipt width in columns: the largest cols of the stored invoice template.
+    static int _getColMax();
+
+    // Leaf renderers of the three modes.
+    static QByteArray parsePrintTemplate_GeneratePartBytes(const TemplateBlock& block);
+    static void parsePrintTemplate_GeneratePartSprite(const TemplateBlock& block);
+    static void parsePrintTemplate_GeneratePartECR(const TemplateBlock& block);
+
+    static QString clearSpecialChars(const QString& text);
+
+    // Run state the renderers read.
+    static const QString& runEncoding() { return s_encoding; }
+    static const QString& runMode() { return s_mode; }
+    static int columnNumMax() { return _columnNumMax; }
+    static qreal columnWidthMax() { return _columnWidthMax; }
+    static PageImage* page() { return s_page.get(); }
+    static QString& ecrText() { return s_ecr; }
+
+    // Splits a filled text value at its line breaks.
+    static QStringList valueLines(const QString& value);
+
+private:
+    friend class TemplateHelperTestAccess;
+    static QStringList parsePrintTemplate_GetBlocks(const QString& text);
+    // Fills every placeholder once, from `values`, else from `fallback`; a placeholder that
+    // neither holds stays as written. Inserted text is cleaned for the run's mode.
+    static QString parsePrintTemplate_ReplaceValues(const QString& text, const QVariantMap& values,
+                                                    const QVariantMap& fallback = {});
+    static TemplateBlock parsePrintTemplate_ExtractBlockData(const QString& blockText);
+
+    // A top-level block with the blocks of its value, as read from the unfilled markup.
+    struct ReadBlock
+    {
+        TemplateBlock block;
+        QList<TemplateBlock> inner;
+    };
+    // The blocks of a markup; the reading of the last few markups is kept, as a template is
+    // printed again and again.
+    static std::shared_ptr<const QList<ReadBlock>> readMarkup(const QString& markup);
+
+    static void renderLeaf(const TemplateBlock& raw, const QVariantMap& values,
+                           const QVariantMap& record);
+    static void renderContainer(const ReadBlock& container, const QVariantMap& data,
+                                const QVariantMap& record);
+    static QString cleanInserted(const QString& value);
+
+    enum class Mode { None, Bytes, Sprite, Ecr };
+    static inline QString s_mode;
+    static inline Mode s_modeKind = Mode::None;
+    static inline QString s_encoding;
+    static inline int _columnNumMax = 0;
+    static inline qreal _columnWidthMax = 0;
+    static inline QByteArray s_bytes;
+    static inline std::unique_ptr<PageImage> s_page;
+    static inline QString s_ecr;
+    static inline QString s_colTemplate;
+    static inline int s_colCount = -1;
+    static inline int s_widthColumns = -1;
+};
