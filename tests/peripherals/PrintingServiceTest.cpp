@@ -166,6 +166,14 @@ TEST_F(PrintingService, TestPageAndFooters)
     EXPECT_EQ(sample.at(59).digitValue(), sum % 10);
     EXPECT_EQ(sample.mid(39, 8), "12345678");
 
+    // A value whose parts are of odd length scans whole: the last digit of a part in code
+    // set B.
+    const QString fiftyNine = sample.left(59);
+    Printing::_printExec("<barcode type=\"2\">" + fiftyNine + "</barcode>", {}, false, false);
+    ASSERT_TRUE(sink.waitJob(2));
+    EXPECT_TRUE(sink.text(2).contains(" set B \"")) << sink.text(2).toStdString();
+    EXPECT_EQ(code128Digits(sink.text(2)), fiftyNine);
+
     // Footers by language.
     const std::pair<const char*, bool> langs[] = {
         {"pl", false}, {"si", true}, {"en", true}, {"", true}};
