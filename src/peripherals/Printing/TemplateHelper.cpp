@@ -322,6 +322,12 @@ void TemplateHelper::parsePrintTemplate_GeneratePartSprite(const TemplateBlock& 
         PageRenderer::render(*s_page, block);
 }
 
+PrintTextItem* TemplateHelper::parsePrintTemplate_createTextSprite(const QString& richText,
+                                                                   const QString& align)
+{
+    return new PrintTextItem(richText, align, _columnWidthMax);
+}
+
 void TemplateHelper::parsePrintTemplate_GeneratePartECR(const TemplateBlock& block)
 {
     EcrRenderer::render(s_ecr, block);
