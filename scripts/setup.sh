@@ -11,6 +11,7 @@ PACKAGES=(
     tigervnc-standalone-server tigervnc-tools xauth
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     openssl
+    dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 
 missing=()

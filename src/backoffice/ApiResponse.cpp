@@ -8,14 +8,24 @@
 #include <cmath>
 #include <limits>
 
-std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body)
+std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool keepJsonData)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         return std::nullopt;
     }
-    return doc.object().toVariantMap();
+    const QJsonObject object = doc.object();
+    if (!keepJsonData) {
+        return object.toVariantMap();
+    }
+    QVariantMap envelope;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        envelope.insert(it.key(), it.key() == QLatin1String("data")
+                                      ? QVariant::fromValue(QJsonValue(it.value()))
+                                      : it.value().toVariant());
+    }
+    return envelope;
 }
 
 double ApiResponse::numeric(const QVariant& value)

@@ -11,7 +11,9 @@ class ApiResponse
 {
 public:
     // The reply as an envelope; nothing when the text is not a JSON object.
-    static std::optional<QVariantMap> parse(const QByteArray& body);
+    // With `keepJsonData` the member `data` stays a QJsonValue inside the QVariant, so a large
+    // payload is never turned into records as a whole.
+    static std::optional<QVariantMap> parse(const QByteArray& body, bool keepJsonData = false);
 
     static bool hasStatus(const QVariantMap& envelope);
     static double status(const QVariantMap& envelope);

@@ -36,6 +36,7 @@ struct State
     Kind callback = Kind::Action;
     QString lastAction;
     QVariantMap lastPostParams;
+    bool keepJsonData = false;
     QString lastLink;
     int globalErrorCount = 0;
     bool disableApi = false;
@@ -264,7 +265,8 @@ void handleReply(Kind kind, QNetworkReply* reply)
             {{QStringLiteral("msg"), QStringLiteral("Loading URL %1 failed!").arg(st().lastLink)}});
         return;
     }
-    const std::optional<QVariantMap> envelope = ApiResponse::parse(reply->readAll());
+    const std::optional<QVariantMap> envelope =
+        ApiResponse::parse(reply->readAll(), kind == Kind::Action && s.keepJsonData);
     if (!envelope) {
         countFailure();
         finish(QStringLiteral("error"),
@@ -409,7 +411,7 @@ bool ZelvikAPI::_connect(const QString& user, const QString& pass, const QString
     return true;
 }
 
-bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields)
+bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields, bool keepJsonData)
 {
     if (!begin()) {
         return false;
@@ -417,6 +419,7 @@ bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields)
     State& s = st();
     s.lastAction = action;
     s.lastPostParams = fields;
+    s.keepJsonData = keepJsonData;
     s.replayed = false;
     sendAction();
     return true;

@@ -527,6 +527,46 @@ QString creationText(const TableColumns& t)
     return text;
 }
 
+// The lookups the register makes by something other than a row's id: a document's lines,
+// payments, references and events; the date windows of the daily report and the documents
+// list (in the list's order); the unsynchronised rows each push selects; payment references;
+// barcode scans, category contents and partners matched by their back-office key.
+const QHash<QString, QList<QStringList>>& indexColumns()
+{
+    static const QHash<QString, QList<QStringList>> map = {
+        {"partners", {{"synced"}, {"sync_key"}}},
+        {"articles", {{"bar_code"}}},
+        {"categories_links", {{"cat_id", "order_num"}}},
+        {"shifts", {{"synced"}, {"datetime_start"}}},
+        {"deposits", {{"synced"}, {"deposit_datetime"}}},
+        {"invoices", {{"invoice_datetime", "doc_number"}, {"synced"}, {"furs_confirmed"}}},
+        {"invoices_content", {{"invoice_id"}}},
+        {"invoices_payments", {{"invoice_id"}, {"info_datetime"}}},
+        {"invoices_void_references", {{"invoice_id"}}},
+        {"invoices_events", {{"invoice_id"}, {"synced"}}},
+        {"orders", {{"active"}}},
+        {"orders_content", {{"order_id"}}},
+        {"delivery_orders", {{"order_datetime", "doc_number"}, {"synced"}}},
+        {"delivery_orders_content", {{"delivery_order_id"}}},
+        {"payment_transactions", {{"reference_id"}, {"synced"}}},
+        {"payment_transactions_bankart", {{"payment_trans_id"}}},
+        {"payment_transactions_bankart_log", {{"synced"}}},
+        {"payment_transactions_moneta", {{"payment_trans_id"}}},
+    };
+    return map;
+}
+
+QStringList indexStatements(const QString& table)
+{
+    QStringList statements;
+    for (const QStringList& columns : indexColumns().value(table)) {
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_%2 ON %1 (%3);")
+                          .arg(table, columns.join(QLatin1Char('_')),
+                               columns.join(QStringLiteral(", ")));
+    }
+    return statements;
+}
+
 struct Index
 {
     QList<TableSpec> entries;
@@ -539,7 +579,8 @@ const Index& index()
     static const Index built = [] {
         Index idx;
         for (const TableColumns& t : tableColumns()) {
-            TableSpec entry{QLatin1String(t.table), creationText(t), {}};
+            const QString table = QLatin1String(t.table);
+            TableSpec entry{table, creationText(t), indexStatements(table)};
             QStringList names;
             for (const Column& c : t.columns) {
                 names << QLatin1String(c.name);
@@ -612,4 +653,14 @@ QString DatabaseSchema::columnName(const QString& definition)
     const QString trimmed = definition.trimmed();
     const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
     return blank < 0 ? trimmed : trimmed.left(blank);
+}
+
+QString DatabaseSchema::indexName(const QString& indexStatement)
+{
+    static const QString lead = QStringLiteral("CREATE INDEX IF NOT EXISTS ");
+    if (!indexStatement.startsWith(lead)) {
+        return {};
+    }
+    const QString rest = indexStatement.mid(lead.size());
+    return rest.left(rest.indexOf(QLatin1Char(' ')));
 }

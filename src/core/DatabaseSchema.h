@@ -6,9 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-// The built-in schema of "data.db": the 23 tables in their fixed order. The repair creates and
-// completes tables from it, the truncating upsert re-creates pulled tables from it, and the
-// upsert and delete accept only table and column names that it lists.
+// The built-in schema of "data.db": the 23 tables in their fixed order, each with the indexes
+// of the register's own lookups. The repair creates and completes tables and their indexes
+// from it, the truncating upsert re-creates pulled tables from it, and the upsert and delete
+// accept only table and column names that it lists.
 class DatabaseSchema
 {
 public:
@@ -24,4 +25,6 @@ public:
     static QStringList columnDefinitions(const QString& createStatement);
     // A definition's column name: its first word.
     static QString columnName(const QString& definition);
+    // The name an index statement of `TableSpec::indexes` creates.
+    static QString indexName(const QString& indexStatement);
 };

@@ -4,6 +4,7 @@
 #include "core/SQLiteStatement.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -478,6 +479,7 @@ void SQLiteConnection::runRepair()
 {
     // Every table of the file with its columns, as the file writes them.
     QHash<QString, QStringList> existing;
+    QSet<QString> indexes;
     {
         StatementCache cache(m_db);
         sqlite3_stmt* read =
@@ -498,6 +500,20 @@ void SQLiteConnection::runRepair()
             send(kRepairError);
             return;
         }
+        sqlite3_stmt* readIndexes = cache.get(
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index'"));
+        if (!readIndexes) {
+            send(kRepairError);
+            return;
+        }
+        while ((rc = sqlite3_step(readIndexes)) == SQLITE_ROW) {
+            indexes.insert(Statement::columnValue(readIndexes, 0).toString());
+        }
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcSql) << "cannot read the indexes:" << sqlite3_errmsg(m_db);
+            send(kRepairError);
+            return;
+        }
     }
     for (const TableSpec& entry : DatabaseSchema::_tables()) {
         const auto found = existing.constFind(entry.table);
@@ -506,14 +522,21 @@ void SQLiteConnection::runRepair()
                 send(kRepairError);
                 return;
             }
-            continue;
-        }
-        for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
-            if (found->contains(DatabaseSchema::columnName(definition))) {
-                continue;
+        } else {
+            for (const QString& definition : DatabaseSchema::columnDefinitions(entry.query)) {
+                if (found->contains(DatabaseSchema::columnName(definition))) {
+                    continue;
+                }
+                if (!exec(QStringLiteral("ALTER TABLE ") + entry.table +
+                          QStringLiteral(" ADD COLUMN ") + definition + QLatin1Char(';'))) {
+                    send(kRepairError);
+                    return;
+                }
             }
-            if (!exec(QStringLiteral("ALTER TABLE ") + entry.table +
-                      QStringLiteral(" ADD COLUMN ") + definition + QLatin1Char(';'))) {
+        }
+        // Indexes after the columns they cover; one of the same name already there is kept.
+        for (const QString& statement : entry.indexes) {
+            if (!indexes.contains(DatabaseSchema::indexName(statement)) && !exec(statement)) {
                 send(kRepairError);
                 return;
             }

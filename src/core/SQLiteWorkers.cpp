@@ -1,5 +1,6 @@
 #include "core/SQLiteWorkers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,10 @@ namespace {
 // Statements of different connections overlap only where the file allows it (readers beside
 // one writer), so a few threads are enough; a connection waiting for a lock holds only one.
 constexpr int kThreads = 4;
+// A handler chains its statements: each is asked as soon as the answer of the one before has
+// arrived. One idle worker looks out for it a little while before it sleeps, which spares
+// the chain a thread wake-up per statement.
+constexpr int kSpinRounds = 4000;
 
 class Pool
 {
@@ -36,7 +41,10 @@ public:
                 if (!strand->queued) {
                     strand->queued = true;
                     m_ready.push_back(strand);
-                    m_wake.notify_one();
+                    m_readyCount.store(static_cast<int>(m_ready.size()), std::memory_order_release);
+                    if (!m_spinning) {
+                        m_wake.notify_one();
+                    }
                 }
                 return;
             }
@@ -63,12 +71,23 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
+            if (m_ready.empty() && !m_stopped && !m_spinning) {
+                m_spinning = true;
+                lock.unlock();
+                for (int i = 0;
+                     i < kSpinRounds && m_readyCount.load(std::memory_order_acquire) == 0; ++i) {
+                    std::this_thread::yield();
+                }
+                lock.lock();
+                m_spinning = false;
+            }
             m_wake.wait(lock, [this] { return !m_ready.empty() || m_stopped; });
             if (m_ready.empty()) {
                 return; // stopped, and everything posted has run
             }
             std::shared_ptr<SQLiteWorkers::Strand> strand = std::move(m_ready.front());
             m_ready.pop_front();
+            m_readyCount.store(static_cast<int>(m_ready.size()), std::memory_order_release);
             std::function<void()> task = std::move(strand->tasks.front());
             strand->tasks.pop_front();
             lock.unlock();
@@ -80,6 +99,7 @@ private:
                 strand->queued = false;
             } else {
                 m_ready.push_back(std::move(strand));
+                m_readyCount.store(static_cast<int>(m_ready.size()), std::memory_order_release);
                 m_wake.notify_one();
             }
         }
@@ -90,6 +110,9 @@ private:
     std::deque<std::shared_ptr<SQLiteWorkers::Strand>> m_ready;
     std::vector<std::thread> m_threads;
     bool m_stopped = false;
+    bool m_spinning = false;
+    // m_ready.size(), readable without the lock by the worker that looks out for work.
+    std::atomic<int> m_readyCount{0};
 };
 
 // Never destroyed: tasks may still be posted while the program's statics are torn down.

@@ -103,6 +103,9 @@ inline const QString autologout = QStringLiteral("autologout");
 inline const QString autologout_timeout = QStringLiteral("autologout_timeout");
 inline const QString first_login = QStringLiteral("first_login");
 
+// Addresses of other machines allowed to hand over documents on the transfer socket.
+inline const QString transfer_allowed_senders = QStringLiteral("transfer_allowed_senders");
+
 // Synchronisation state.
 inline const QString sync_force = QStringLiteral("sync_force");
 inline const QString sync_force_types = QStringLiteral("sync_force_types");

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QtDebug>
 
 namespace {
@@ -580,4 +581,29 @@ void InvoiceHandler::print(const QString& eventType)
             }
             self->end(QStringLiteral("invoicePrintError"), record);
         });
+}
+
+namespace {
+
+QSet<qint64>& heldConfirmations()
+{
+    static QSet<qint64> held;
+    return held;
+}
+
+} // namespace
+
+void InvoiceHandler::holdConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().insert(invoiceId);
+}
+
+void InvoiceHandler::releaseConfirmation(qint64 invoiceId)
+{
+    heldConfirmations().remove(invoiceId);
+}
+
+bool InvoiceHandler::isConfirmationHeld(qint64 invoiceId)
+{
+    return heldConfirmations().contains(invoiceId);
 }

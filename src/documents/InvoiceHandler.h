@@ -78,6 +78,12 @@ public:
 
     static QString connectionErrorText();
 
+    // Invoices whose fiscal confirmation someone (the checkout) has in hand: the invoice
+    // synchronisation leaves them alone until they are released.
+    static void holdConfirmation(qint64 invoiceId);
+    static void releaseConfirmation(qint64 invoiceId);
+    static bool isConfirmationHeld(qint64 invoiceId);
+
 private:
     InvoiceHandler();
 

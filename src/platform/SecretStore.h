@@ -10,7 +10,8 @@
 // where a keychain service answers at load, and otherwise in "<name>.json" of the data directory,
 // readable by the user alone. That file is only written while the keychain does not answer, so
 // when it is there at a load that the keychain answers, its fields are the newer ones: they move
-// into the keychain and the file is deleted once they are there.
+// into the keychain and the file is deleted once they are there. A keychain write that fails
+// (the service went away mid-run) leaves the fields in that file, to the same end.
 class SecretStore : public FieldStore
 {
 public:
@@ -25,7 +26,7 @@ public:
                          std::shared_ptr<Keychain> keychain = nullptr);
 
     bool usesKeychain() const { return m_useKeychain; }
-    QString filePath() const { return m_file.filePath(); }
+    QString filePath() const { return m_file->filePath(); }
     QString keychainKey() const { return m_keychainKey; }
 
     bool load() override;
@@ -43,7 +44,8 @@ private:
     Backend m_backend;
     std::shared_ptr<Keychain> m_keychain;
     bool m_useKeychain = false;
-    KeyValueStore m_file;
+    // Shared with the keychain's answers, which may come after the store is gone.
+    std::shared_ptr<KeyValueStore> m_file;
     QVariantMap m_fields;
     QString m_keychainText;
     QString m_damagedCopy;

@@ -1,9 +1,9 @@
 #include "shell/CustomButton.h"
 
+#include "shell/GlobalStore.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
-#include "shell/GlobalStore.h"
 
 #include <QPainter>
 
@@ -191,6 +191,7 @@ QColor CustomButton::fillFor(int frame) const
     }
     QColor rest;
     QColor pressed;
+    QColor selectedPressed;
     switch (m_look) {
     case Look::Primary:
         rest = Theme::primary;
@@ -212,13 +213,14 @@ QColor CustomButton::fillFor(int frame) const
     case Look::Neutral:
         rest = Theme::panelRaised;
         pressed = Theme::panelPressed;
+        selectedPressed = Theme::panelSelectedPressed;
         break;
     }
     if (frame == 2) {
         return pressed;
     }
     if (frame == 3) {
-        return pressed.darker(115);
+        return selectedPressed.isValid() ? selectedPressed : pressed.darker(115);
     }
     return rest;
 }

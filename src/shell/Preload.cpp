@@ -3,13 +3,13 @@
 #include "core/EventDispatcher.h"
 #include "core/LangPack.h"
 #include "platform/AppServices.h"
+#include "shell/CustomButton.h"
+#include "shell/CustomClip.h"
+#include "shell/GlobalStore.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
-#include "shell/CustomButton.h"
-#include "shell/CustomClip.h"
-#include "shell/GlobalStore.h"
 
 #include <QPainter>
 
@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qreal kButtonW = 140;
+constexpr qreal kButtonRowY = 80;
+// The gap between the two buttons of the row; the Update button keeps it below the row.
+constexpr qreal kRowGap = 2 * Preload::kButtonOffset - kButtonW;
 constexpr qreal kTextW = 720;
 constexpr QSizeF kCard(620, 420);
 // The product's download page and store package id (left open by the design; to be set
@@ -81,9 +84,11 @@ Preload::Preload(EventDispatcher* syncEvents, QGraphicsItem* parent)
                                true, 4, this);
     m_cancel = new CustomButton(QStringLiteral("cancel_button_mc"), size,
                                 CustomButton::Look::Neutral, true, 4, this);
-    m_update = new CustomButton(QStringLiteral("update_button_mc"), QSizeF(2 * kButtonW, 56),
+    // The Update button spans the row of two above it.
+    m_update = new CustomButton(QStringLiteral("update_button_mc"),
+                                QSizeF(2 * kButtonOffset + kButtonW, Theme::touchTarget),
                                 CustomButton::Look::Accent, true, 4, this);
-    m_update->setPos(-kButtonW, 150);
+    m_update->setPos(-kButtonOffset - kButtonW / 2, kButtonRowY + Theme::touchTarget + kRowGap);
     m_retry->onClick(this, [this] { dispatchEvent(BUTTON_PRESS, {{"type", "ok"}}); });
     m_cancel->onClick(this, [this] { dispatchEvent(BUTTON_PRESS, {{"type", "cancel"}}); });
     m_update->onClick(this,
@@ -246,9 +251,8 @@ void Preload::_buttonsShow(bool retry, bool cancel)
 {
     m_retry->setVisible(false);
     m_cancel->setVisible(false);
-    const qreal y = 80;
-    const auto place = [y](CustomButton* b, qreal centreX) {
-        b->setPos(centreX - kButtonW / 2, y);
+    const auto place = [](CustomButton* b, qreal centreX) {
+        b->setPos(centreX - kButtonW / 2, kButtonRowY);
         b->setVisible(true);
     };
     if (retry) {

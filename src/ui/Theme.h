@@ -12,14 +12,17 @@ namespace Theme {
 inline const QColor background{0x1E, 0x29, 0x33};  // stage and screen backgrounds
 inline const QColor panel{0x2A, 0x39, 0x47};       // panels, dialogs, list rows
 inline const QColor panelRaised{0x34, 0x46, 0x57}; // tiles and keys on a panel
-inline const QColor panelPressed{0x22, 0x2F, 0x3B};
-inline const QColor border{0x3E, 0x52, 0x63};      // hairlines between rows, outlines
-inline const QColor borderFocus{0x5C, 0x9E, 0xD6}; // focused input outline
-inline const QColor primary{0x2E, 0x9E, 0x5B};     // main action
+// A pressed neutral surface lifts towards the finger; pressed while selected it takes on a tint
+// of the accent. Neither may sink to the background's fill.
+inline const QColor panelPressed{0x46, 0x5B, 0x70};
+inline const QColor panelSelectedPressed{0x5E, 0x5C, 0x44};
+inline const QColor border{0x3E, 0x52, 0x63};  // hairlines between rows, outlines
+inline const QColor primary{0x2E, 0x9E, 0x5B}; // main action
 inline const QColor primaryPressed{0x23, 0x7D, 0x47};
 inline const QColor danger{0xD6, 0x45, 0x41};
 inline const QColor dangerPressed{0xB0, 0x35, 0x32};
 inline const QColor accent{0xF2, 0xA9, 0x00}; // selection, highlights
+inline const QColor borderFocus = accent;     // focused input outline
 inline const QColor accentPressed{0xC9, 0x8C, 0x00};
 inline const QColor disabledFill{0x3A, 0x45, 0x4F};
 inline const QColor disabledText{0x7D, 0x89, 0x94};

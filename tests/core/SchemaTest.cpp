@@ -593,7 +593,6 @@ TEST_F(SchemaTest, AFirstStartCreatesTheTablesInListOrder)
     QStringList listed;
     for (const TableSpec& entry : DatabaseSchema::_tables()) {
         listed << entry.table;
-        EXPECT_TRUE(entry.indexes.isEmpty()) << entry.table.toStdString();
         EXPECT_TRUE(entry.query.startsWith("CREATE TABLE IF NOT EXISTS " + entry.table + " (id "))
             << entry.query.toStdString();
         EXPECT_TRUE(entry.query.endsWith(");"));

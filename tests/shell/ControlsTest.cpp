@@ -1,12 +1,13 @@
 #include "ShellScene.h"
 
-#include "ui/TextField.h"
-#include "ui/Theme.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/Keyboards/TextKeyboard.h"
 #include "support/EventLoop.h"
+#include "support/SceneRenderer.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 
 namespace {
 
@@ -126,6 +127,28 @@ TEST_F(Controls, LabelsAreWrittenAgainOnEveryFrameAndOnlyWhereThereIsAField)
     driver->release(QPointF(480, 128));
     flat->_touchDisable();
     EXPECT_TRUE(flat->_disabled());
+}
+
+TEST_F(Controls, NeutralAndKeyButtonsHaveAFillOfTheirOwnInEveryState)
+{
+    // Sampled inside the edge, left of the label: the resting, pressed and selected-pressed fills.
+    for (const CustomButton::Look look : {CustomButton::Look::Neutral, CustomButton::Look::Key}) {
+        auto* b =
+            new CustomButton(QStringLiteral("b"), QSizeF(160, 56), look, true, 4, screenLayer());
+        b->_changeText(QStringLiteral("7"));
+        QList<QColor> fills;
+        for (int frame = 1; frame <= 3; ++frame) {
+            b->gotoAndStop(frame);
+            fills << SceneRenderer::render(b).pixelColor(10, 28);
+        }
+        for (int i = 0; i < fills.size(); ++i) {
+            EXPECT_NE(fills[i], Theme::background) << "frame " << i + 1;
+            for (int j = i + 1; j < fills.size(); ++j) {
+                EXPECT_NE(fills[i], fills[j]) << "frames " << i + 1 << " and " << j + 1;
+            }
+        }
+        delete b;
+    }
 }
 
 TEST_F(Controls, ALabelTooLongForItsButtonShrinksOntoOneLine)

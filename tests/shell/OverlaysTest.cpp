@@ -139,6 +139,16 @@ TEST_F(Overlays, PreloadButtonsSitByWhatIsAskedAndReportTheirType)
     p->_buttonsShow(false, true);
     EXPECT_DOUBLE_EQ(centre(p->cancelButton()), 0);
     p->_buttonUpdateShow();
+    // The Update button lines up with the row of two above it and keeps the row's gap.
+    p->_buttonsShow(true, true);
+    const auto area = [](CustomButton* b) { return QRectF(b->pos(), b->size()); };
+    const QRectF left = area(p->cancelButton());
+    const QRectF right = area(p->retryButton());
+    const QRectF update = area(p->updateButton());
+    EXPECT_DOUBLE_EQ(update.left(), left.left());
+    EXPECT_DOUBLE_EQ(update.right(), right.right());
+    EXPECT_DOUBLE_EQ(update.top() - left.bottom(), right.left() - left.right());
+    EXPECT_DOUBLE_EQ(update.height(), left.height());
     p->_buttonsShow(false, false);
     EXPECT_FALSE(p->retryButton()->isVisible());
     EXPECT_FALSE(p->cancelButton()->isVisible());

@@ -33,9 +33,14 @@ int paramOr(const Fault& f, int fallback)
     return good ? v : fallback;
 }
 
-const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>503 Service Unavailable</title>"
-                              "</head><body><h1>Service Unavailable</h1><p>The server is "
-                              "temporarily unable to service your request.</p></body></html>\n";
+// The page a web server shows when the script behind it fails, with the status it answers.
+QByteArray errorPage(int status)
+{
+    const QByteArray phrase = HttpReply::reasonPhrase(status);
+    return "<!DOCTYPE html>\n<html><head><title>" + QByteArray::number(status) + ' ' + phrase +
+           "</title></head><body><h1>" + phrase +
+           "</h1><p>The server is unable to service your request.</p></body></html>\n";
+}
 
 const QString kPassKey = QStringLiteral("pass");
 const QString kMasked = QStringLiteral("***");
@@ -121,7 +126,7 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request,
         // An error page with a success status, as a failing script behind a web server gives.
         reply.status = paramOr(fault, 200);
         reply.contentType = "text/html; charset=utf-8";
-        reply.body = kErrorPage;
+        reply.body = errorPage(reply.status);
         return reply;
     }
 
@@ -183,11 +188,21 @@ QJsonObject ApiHandler::doRegister(const Fields& f, const Fault& fault)
     const QString mail = f.value(QStringLiteral("user_email")).trimmed();
     QString password;
     QString code;
-    if (fault.kind == QLatin1String("data_error") || name.isEmpty() || company.isEmpty() ||
-        !email.match(mail).hasMatch() ||
-        !m_ctx.accounts.registerAccount(name, company, mail, password, code)) {
-        return ok(QJsonObject{{QStringLiteral("registered"), false},
-                              {QStringLiteral("msg"), QStringLiteral("E-mail is already in use")}});
+    QString refusal;
+    if (fault.kind == QLatin1String("data_error")) {
+        refusal = QStringLiteral("Registracija trenutno ni mogoča");
+    } else if (name.isEmpty()) {
+        refusal = QStringLiteral("Vpišite ime in priimek");
+    } else if (company.isEmpty()) {
+        refusal = QStringLiteral("Vpišite naziv podjetja");
+    } else if (!email.match(mail).hasMatch()) {
+        refusal = QStringLiteral("Elektronski naslov ni veljaven");
+    } else if (!m_ctx.accounts.registerAccount(name, company, mail, password, code)) {
+        refusal = QStringLiteral("Elektronski naslov je že v uporabi");
+    }
+    if (!refusal.isEmpty()) {
+        return ok(
+            QJsonObject{{QStringLiteral("registered"), false}, {QStringLiteral("msg"), refusal}});
     }
     // The new account's code belongs to the registering device.
     m_ctx.accounts.bind(mail, f.value(QStringLiteral("device_id")), QString());
@@ -260,7 +275,7 @@ QJsonObject ApiHandler::signedInAction(const QString& action, const Fields& f, S
         QStringLiteral("set_data"),      QStringLiteral("invoice_furs_confirm"),
         QStringLiteral("moneta")};
     if (!known.contains(action)) {
-        return refused(99, QStringLiteral("Unknown action"));
+        return refused(99, QStringLiteral("Neznano dejanje"));
     }
     if (!s.signedIn) {
         return refused(1, QStringLiteral("Seja je potekla"));

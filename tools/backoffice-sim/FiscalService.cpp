@@ -1,5 +1,6 @@
 #include "FiscalService.h"
 
+#include "ProtectionCode.h"
 #include "SimStore.h"
 
 #include <QJsonArray>
@@ -81,7 +82,30 @@ QString FiscalService::check(const QJsonObject& d, const QString& premise, const
     if (!sub.isDouble() || (sub.toInt() != 0 && sub.toInt() != 1)) {
         return QStringLiteral("subsequent_submit");
     }
-    return {};
+    return checkCode(d, qr, amount);
+}
+
+QString FiscalService::checkCode(const QJsonObject& d, const QString& qr, const QString& amount)
+{
+    // The QR value: the code, the tax number, the issue time, the check digit (checked above).
+    const QString issue = d.value(QStringLiteral("issue_datetime")).toString();
+    const QString zoi = d.value(QStringLiteral("zoi")).toString();
+    if (qr.left(39) != ProtectionCode::decimal39(zoi) ||
+        qr.mid(47, 12) != ProtectionCode::twelveDigits(issue)) {
+        return QStringLiteral("qrcode");
+    }
+    // The code, recomputed from the record's own fields; the tax number is the one the QR value
+    // names, the total the invoice amount (see ProtectionCode::totalTexts).
+    const QString tax = qr.mid(39, 8);
+    const auto number = static_cast<qint64>(d.value(QStringLiteral("invoice_number")).toDouble());
+    const QString premise = d.value(QStringLiteral("business_premise_id")).toString();
+    const QString device = d.value(QStringLiteral("electronic_device_id")).toString();
+    for (const QString& total : ProtectionCode::totalTexts(amount)) {
+        if (ProtectionCode::code(tax, issue, number, premise, device, total) == zoi) {
+            return {};
+        }
+    }
+    return QStringLiteral("zoi");
 }
 
 QJsonObject FiscalService::confirm(const QString& dataText, const QString& deviceId,

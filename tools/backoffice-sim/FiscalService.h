@@ -30,6 +30,8 @@ public:
 private:
     // Empty when the record is acceptable, else what is wrong with it.
     static QString check(const QJsonObject& d, const QString& premise, const QString& device);
+    // The protection code and the QR value against the record's own fields.
+    static QString checkCode(const QJsonObject& d, const QString& qr, const QString& amount);
 
     SimStore& m_store;
 };

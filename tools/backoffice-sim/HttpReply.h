@@ -13,6 +13,35 @@ struct HttpReply
     QByteArray body;
     int delayMs = 0;
 
+    // The phrase of the status line ("Service Unavailable" for 503).
+    static QByteArray reasonPhrase(int status)
+    {
+        switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return status >= 500 ? "Server Error" : status >= 400 ? "Client Error" : "Status";
+        }
+    }
+
     static HttpReply json(const QJsonObject& o, int status = 200)
     {
         HttpReply r;

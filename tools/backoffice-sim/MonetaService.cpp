@@ -68,7 +68,7 @@ QJsonObject MonetaService::handle(const QString& subAction, const QString& dataT
     } else if (subAction == QLatin1String("void")) {
         reply = voidPayment(d, device, refuseError);
     } else {
-        reply = refusal(4, QStringLiteral("M400"), QStringLiteral("Unknown step"));
+        reply = refusal(4, QStringLiteral("M400"), QStringLiteral("Neznan korak"));
     }
     const QString tx = d.contains(QStringLiteral("transaction_id"))
                            ? d.value(QStringLiteral("transaction_id")).toString()

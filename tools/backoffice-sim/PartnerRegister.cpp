@@ -75,10 +75,24 @@ QJsonArray PartnerRegister::changedSince(const QString& lastSync) const
     return list;
 }
 
-PartnerRegister::Stored PartnerRegister::storeFromDevice(const QJsonObject& row, const QString& at)
+PartnerRegister::Stored PartnerRegister::storeFromDevice(const QJsonObject& row, const QString& at,
+                                                         const QString& device)
 {
     QJsonObject data = dataColumns(row);
-    const QString key = row.value(QStringLiteral("sync_key")).toString();
+    QString key = row.value(QStringLiteral("sync_key")).toString();
+    // A partner sent again before its acknowledgement reached the device still has no key: it
+    // is the partner this device sent before under the same local id, not a new one.
+    const qint64 localId = static_cast<qint64>(row.value(QStringLiteral("id")).toDouble());
+    m_store.run(QStringLiteral("CREATE TABLE IF NOT EXISTS partner_origins (device_id TEXT, "
+                               "local_id INTEGER, sync_key TEXT, UNIQUE(device_id, local_id))"));
+    if (key.isEmpty() && !device.isEmpty() && localId > 0) {
+        const auto origin = m_store.query(QStringLiteral("SELECT sync_key FROM partner_origins "
+                                                         "WHERE device_id = ? AND local_id = ?"),
+                                          {device, localId});
+        if (!origin.isEmpty()) {
+            key = origin.first().value(QStringLiteral("sync_key")).toString();
+        }
+    }
     if (!key.isEmpty()) {
         const auto found = m_store.query(
             QStringLiteral("SELECT id, row_json FROM partners WHERE sync_key = ?"), {key});
@@ -113,6 +127,11 @@ PartnerRegister::Stored PartnerRegister::storeFromDevice(const QJsonObject& row,
         data.insert(QStringLiteral("code"), QStringLiteral("K%1").arg(id, 4, 10, QLatin1Char('0')));
         m_store.run(QStringLiteral("UPDATE partners SET row_json = ? WHERE id = ?"),
                     {compact(data), id});
+    }
+    if (!device.isEmpty() && localId > 0) {
+        m_store.run(QStringLiteral("INSERT OR REPLACE INTO partner_origins (device_id, local_id, "
+                                   "sync_key) VALUES (?, ?, ?)"),
+                    {device, localId, newSyncKey});
     }
     return {id, newSyncKey};
 }

@@ -22,9 +22,10 @@ public:
         qint64 id = 0;
         QString syncKey;
     };
-    // A partner sent by a device: updates the partner its sync key names, else adds one with a
-    // new key (and a code when it has none). Negative id when it could not be stored.
-    Stored storeFromDevice(const QJsonObject& row, const QString& at);
+    // A partner sent by a device: updates the partner its sync key names, or (without a key) the
+    // partner this device already sent under the same local id, else adds one with a new key
+    // (and a code when it has none). Negative id when it could not be stored.
+    Stored storeFromDevice(const QJsonObject& row, const QString& at, const QString& device = {});
 
 private:
     static QJsonObject dataColumns(const QJsonObject& row);

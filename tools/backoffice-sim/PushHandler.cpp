@@ -81,7 +81,7 @@ PushHandler::Outcome PushHandler::storeRow(const QString& set, const QJsonObject
         }
     }
     if (set == QLatin1String("partners")) {
-        const PartnerRegister::Stored p = m_partners.storeFromDevice(row, now);
+        const PartnerRegister::Stored p = m_partners.storeFromDevice(row, now, device);
         if (p.id < 0) {
             out.reason = QStringLiteral("partner not stored");
             return out;

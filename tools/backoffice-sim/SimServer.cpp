@@ -8,28 +8,6 @@
 #include <QSslServer>
 #include <QTcpSocket>
 
-namespace {
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
-} // namespace
-
 SimServer::SimServer(SimContext& ctx, QObject* parent)
     : QAbstractHttpServer(parent), m_api(ctx), m_admin(ctx)
 {
@@ -102,7 +80,8 @@ void SimServer::deliver(const HttpReply& reply, QTcpSocket* socket)
             socket);
         return;
     }
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) +
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                       HttpReply::reasonPhrase(reply.status) +
                        "\r\nContent-Type: " + reply.contentType +
                        "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
                        "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + reply.body;

@@ -27,6 +27,10 @@ CREATE TABLE IF NOT EXISTS moneta_log (
 CREATE TABLE IF NOT EXISTS partners (
   id INTEGER PRIMARY KEY AUTOINCREMENT, sync_key TEXT UNIQUE, sync_last_change TEXT,
   row_json TEXT);
+-- Back-office ids start above 1000, so that they never look like a device's local ids.
+INSERT INTO sqlite_sequence (name, seq) SELECT 'partners', 1000
+  WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'partners');
+UPDATE sqlite_sequence SET seq = 1000 WHERE name = 'partners' AND seq < 1000;
 )";
 
 } // namespace

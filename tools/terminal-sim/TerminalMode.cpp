@@ -14,6 +14,7 @@ const QList<QPair<QString, TerminalMode::Kind>>& names()
         {QStringLiteral("ack-only"), K::AckOnly},   {QStringLiteral("nak"), K::Nak},
         {QStringLiteral("bad-check"), K::BadCheck}, {QStringLiteral("drop"), K::Drop},
         {QStringLiteral("reset"), K::Reset},        {QStringLiteral("print-error"), K::PrintError},
+        {QStringLiteral("no-accept"), K::NoAccept}, {QStringLiteral("wrong-type"), K::WrongType},
     };
     return list;
 }
@@ -32,7 +33,7 @@ std::optional<TerminalMode> TerminalMode::parse(const QString& text)
         TerminalMode mode;
         mode.kind = kind;
         if (colon >= 0) {
-            if (kind != Kind::NoAnswer && kind != Kind::Nak) {
+            if (kind != Kind::NoAnswer && kind != Kind::Nak && kind != Kind::BadCheck) {
                 return std::nullopt;
             }
             bool ok = false;

@@ -14,13 +14,16 @@ struct TerminalMode
         NoAnswer,   // requests get no reply at all
         AckOnly,    // requests are acknowledged, then nothing follows
         Nak,        // requests are answered with NAK
-        BadCheck,   // every message goes out with a wrong check byte
+        BadCheck,   // messages go out with a wrong check byte (the first N copies of each)
         Drop,       // the link is closed after the acknowledgement
         Reset,      // the link is reset (RST) after the acknowledgement
         PrintError, // print requests end in an error message "22"
+        NoAccept,   // connections are neither taken nor refused
+        WrongType,  // a sale is answered by the final message of a void
     };
     Kind kind = Kind::Approve;
-    // NoAnswer and Nak: how many requests of a connection are treated so (-1: all).
+    // NoAnswer and Nak: how many requests of a connection are treated so; BadCheck: how many
+    // copies of each message go out wrong (-1: all).
     int count = -1;
 
     static std::optional<TerminalMode> parse(const QString& text);

@@ -33,7 +33,12 @@ bool TerminalServer::open(quint16 wantedPort)
         m_error = m_server.errorString();
         return false;
     }
+    m_port = m_server.serverPort();
     pollModeFile();
+    if (!applyListening()) {
+        m_error = m_server.errorString();
+        return false;
+    }
     m_pollTimer = Clock::setInterval(
         kModePollMs, [this] { pollModeFile(); }, this);
     log(QStringLiteral("terminal listening on 127.0.0.1:%1, mode %2")
@@ -72,7 +77,44 @@ void TerminalServer::pollModeFile()
         m_mode = wanted;
         log(QStringLiteral("mode ") + m_mode.text());
         report(QStringLiteral("mode ") + m_mode.text());
+        if (m_port != 0) {
+            applyListening();
+        }
     }
+}
+
+bool TerminalServer::applyListening()
+{
+    const bool refuse = m_mode.kind == TerminalMode::Kind::NoAccept;
+    if (refuse == m_refusing) {
+        return true;
+    }
+    m_refusing = refuse;
+    if (m_filler) {
+        m_filler->abort();
+        m_filler->deleteLater();
+        m_filler = nullptr;
+    }
+    m_server.close();
+    // The kernel queues one connection beyond a backlog of 0; the filler takes that place, so
+    // the register's attempts are neither completed nor refused.
+    m_server.setListenBacklogSize(refuse ? 0 : 50);
+    if (!m_server.listen(QHostAddress::LocalHost, m_port)) {
+        log(QStringLiteral("cannot listen again on %1: %2")
+                .arg(m_port)
+                .arg(m_server.errorString()));
+        return false;
+    }
+    if (refuse) {
+        m_server.pauseAccepting();
+        m_filler = new QTcpSocket(this);
+        m_filler->connectToHost(QHostAddress::LocalHost, m_port);
+        log(QStringLiteral("connections are no longer taken"));
+    } else {
+        m_server.resumeAccepting();
+        log(QStringLiteral("connections are taken again"));
+    }
+    return true;
 }
 
 void TerminalServer::onNewConnection()

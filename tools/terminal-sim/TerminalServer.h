@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 // The card terminal's side of the link: accepts the register's connections on 127.0.0.1,
 // hands each to a TerminalSession, and keeps what the sessions share: the exchange log, the
@@ -21,15 +22,17 @@ public:
         QString modeFile;
         TerminalMode mode;
         CodePage charset = CodePage::byName(QStringLiteral("utf-8"));
-        int delayMs = 200;       // between the terminal's messages
-        int ackTimeoutMs = 3000; // wait for the register's ACK before a resend
+        int delayMs = 200;         // between the terminal's messages
+        int ackTimeoutMs = 3000;   // wait for the register's ACK before a resend
+        bool fullCardData = false; // a whole card number and a PIN block in final messages
+        enum class Segments { Normal, Joined, Split } segments = Segments::Normal;
     };
 
     explicit TerminalServer(Options options);
     ~TerminalServer() override;
 
     bool open(quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_port; }
     QString errorText() const { return m_error; }
 
     const Options& options() const { return m_options; }
@@ -47,11 +50,17 @@ public:
 private:
     void onNewConnection();
     void pollModeFile();
+    // Listens as the mode wants: normally, or (no-accept) with a full queue that nobody takes
+    // from, so that further connection attempts go unanswered.
+    bool applyListening();
 
     Options m_options;
     TerminalMode m_mode;
     QString m_badModeText;
     QTcpServer m_server;
+    quint16 m_port = 0;
+    bool m_refusing = false;
+    QTcpSocket* m_filler = nullptr;
     QFile m_log;
     QString m_error;
     int m_seq = 0;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMaxResends = 3;
+constexpr int kSplitGapMs = 50;
 
 QString requestName(const QString& type)
 {
@@ -141,7 +142,15 @@ void TerminalSession::onFrame(const QByteArray& frame)
         return;
     }
 
-    write(QByteArray(1, EcrFrame::ACK), QStringLiteral("<ACK>"));
+    const bool joined = m_server.options().segments == TerminalServer::Options::Segments::Joined &&
+                        m_mode.kind != K::AckOnly && m_mode.kind != K::Drop &&
+                        m_mode.kind != K::Reset;
+    if (joined) {
+        m_joinAck = true;
+        m_server.log(QStringLiteral("POS->ECR <ACK> held, to go out with the first message"));
+    } else {
+        write(QByteArray(1, EcrFrame::ACK), QStringLiteral("<ACK>"));
+    }
     if (m_mode.kind == K::AckOnly) {
         m_server.report(QStringLiteral("%1 result=ack-only").arg(name));
         return;
@@ -169,6 +178,10 @@ void TerminalSession::advance()
         finishConversation();
         return;
     }
+    if (m_joinAck) {
+        sendCurrent();
+        return;
+    }
     m_timer = Clock::setTimeout(
         m_server.options().delayMs, [this] { sendCurrent(); }, this);
 }
@@ -179,14 +192,25 @@ void TerminalSession::sendCurrent()
         return;
     }
     const Message& msg = m_queue.first();
-    const bool corrupt = m_mode.kind == TerminalMode::Kind::BadCheck;
+    // Copy m_resends of this message: bad-check:N spoils the first N copies.
+    const bool corrupt = m_mode.kind == TerminalMode::Kind::BadCheck &&
+                         (m_mode.count < 0 || m_resends < m_mode.count);
     const QByteArray frame = EcrFrame::build(msg.payload, corrupt);
-    write(frame, QStringLiteral("frame %1, %2 bytes, check byte %3%4\n  hex  %5\n  text %6")
-                     .arg(msg.what)
-                     .arg(frame.size())
-                     .arg(static_cast<quint8>(frame.back()), 2, 16, QLatin1Char('0'))
-                     .arg(corrupt ? QStringLiteral(" (wrong on purpose)") : QString())
-                     .arg(EcrFrame::hex(frame), EcrFrame::tagged(frame)));
+    const QString what = QStringLiteral("frame %1, %2 bytes, check byte %3%4\n  hex  %5\n  text %6")
+                             .arg(msg.what)
+                             .arg(frame.size())
+                             .arg(static_cast<quint8>(frame.back()), 2, 16, QLatin1Char('0'))
+                             .arg(corrupt ? QStringLiteral(" (wrong on purpose)") : QString())
+                             .arg(EcrFrame::hex(frame), EcrFrame::tagged(frame));
+    if (m_joinAck) {
+        m_joinAck = false;
+        write(QByteArray(1, EcrFrame::ACK) + frame, QStringLiteral("<ACK> joined with ") + what);
+    } else if (m_server.options().segments == TerminalServer::Options::Segments::Split) {
+        writeFrame(frame);
+        m_server.log(QStringLiteral("POS->ECR in two writes: ") + what);
+    } else {
+        write(frame, what);
+    }
     m_awaitingAck = true;
     m_timer = Clock::setTimeout(
         m_server.options().ackTimeoutMs, [this] { onAckTimeout(); }, this);
@@ -243,6 +267,27 @@ void TerminalSession::write(const QByteArray& bytes, const QString& what)
     } else {
         m_server.log(QStringLiteral("POS->ECR ") + what);
     }
+}
+
+void TerminalSession::writeFrame(const QByteArray& bytes)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    const qsizetype half = bytes.size() / 2;
+    m_socket->write(bytes.left(half));
+    m_socket->flush();
+    // Apart in time, so that the register reads them as two deliveries.
+    const QByteArray rest = bytes.mid(half);
+    Clock::setTimeout(
+        kSplitGapMs,
+        [this, rest] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState) {
+                m_socket->write(rest);
+                m_socket->flush();
+            }
+        },
+        this);
 }
 
 void TerminalSession::closeLink(bool reset)
@@ -390,8 +435,11 @@ QList<TerminalSession::Message> TerminalSession::answerFor(const Request& reques
         approve = false;
         display = padded(QStringLiteral("ZE STORNIRANO"));
     }
+    // wrong-type: a sale gets the final message of a void.
+    const QString answeredType =
+        sale && m_mode.kind == K::WrongType ? QStringLiteral("10") : QString();
     out << Message{finalMessage(request, approve ? QStringLiteral("01") : QStringLiteral("00"),
-                                display, true, trans),
+                                display, true, trans, answeredType),
                    QStringLiteral("final")};
     result =
         QStringLiteral("%1 result=%2 trans=%3")
@@ -410,7 +458,7 @@ QByteArray TerminalSession::shortMessage(const char* identifier, const QString& 
 
 QByteArray TerminalSession::finalMessage(const Request& request, const QString& flag,
                                          const QString& display, bool withCard,
-                                         QString& transNumber)
+                                         QString& transNumber, const QString& type)
 {
     const QDateTime now = Clock::now();
     const bool counted = request.type == QLatin1String("01") || request.type == QLatin1String("10");
@@ -418,9 +466,9 @@ QByteArray TerminalSession::finalMessage(const Request& request, const QString& 
     const QString tid = QStringLiteral("BK004711");
     const QByteArray head =
         QStringLiteral("10%1%2%3%4%5%6%7%8%9")
-            .arg(QStringLiteral("01"), QStringLiteral("01"), m_server.nextSeqNumber(), request.type,
-                 flag, transNumber, QStringLiteral("0001"), now.toString(QStringLiteral("ddMMyy")),
-                 now.toString(QStringLiteral("HHmmss")))
+            .arg(QStringLiteral("01"), QStringLiteral("01"), m_server.nextSeqNumber(),
+                 type.isEmpty() ? request.type : type, flag, transNumber, QStringLiteral("0001"),
+                 now.toString(QStringLiteral("ddMMyy")), now.toString(QStringLiteral("HHmmss")))
             .toLatin1();
     QByteArrayList f(40);
     f[0] = head;
@@ -439,7 +487,10 @@ QByteArray TerminalSession::finalMessage(const Request& request, const QString& 
                 .left(16);
         const bool ok = flag == QLatin1String("01");
         f[5] = "C";
-        f[6] = "541333******0019";
+        f[6] = m_server.options().fullCardData ? "5413330089010019" : "541333******0019";
+        if (m_server.options().fullCardData) {
+            f[32] = "1234ABCD5678EF90";
+        }
         f[7] = "2812";
         f[10] = ok ? QByteArray::number(100000 + transNumber.toInt() * 7919 % 900000) : "";
         f[13] = "MASTERCARD";

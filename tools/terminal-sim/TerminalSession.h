@@ -46,12 +46,14 @@ private:
     void advance();
     void finishConversation();
     void write(const QByteArray& bytes, const QString& what);
+    // Writes a frame as the segments option wants: whole, or in two writes apart in time.
+    void writeFrame(const QByteArray& bytes);
     void closeLink(bool reset);
 
     Request readRequest(const QByteArray& payload) const;
     QList<Message> answerFor(const Request& request, QString& result);
     QByteArray finalMessage(const Request& request, const QString& flag, const QString& display,
-                            bool withCard, QString& transNumber);
+                            bool withCard, QString& transNumber, const QString& type = {});
     static QByteArray shortMessage(const char* identifier, const QString& display);
     QString describe(const Request& request) const;
 
@@ -66,5 +68,6 @@ private:
     QString m_result;
     bool m_awaitingAck = false;
     int m_resends = 0;
+    bool m_joinAck = false; // the ACK of the request goes out with the first message
     quint64 m_timer = 0;
 };

@@ -24,8 +24,8 @@ int main(int argc, char** argv)
                                     QStringLiteral("FILE"));
     const QCommandLineOption modeOpt(
         QStringLiteral("mode"),
-        QStringLiteral("approve, decline, error, no-answer[:N], ack-only, nak[:N], bad-check, "
-                       "drop, reset or print-error."),
+        QStringLiteral("approve, decline, error, no-answer[:N], ack-only, nak[:N], "
+                       "bad-check[:N], drop, reset, print-error, no-accept or wrong-type."),
         QStringLiteral("MODE"), QStringLiteral("approve"));
     const QCommandLineOption modeFileOpt(
         QStringLiteral("mode-file"),
@@ -43,7 +43,18 @@ int main(int argc, char** argv)
     const QCommandLineOption ackOpt(QStringLiteral("ack-timeout"),
                                     QStringLiteral("Milliseconds to wait for the register's ACK."),
                                     QStringLiteral("MS"), QStringLiteral("3000"));
-    parser.addOptions({portOpt, logOpt, modeOpt, modeFileOpt, charsetOpt, delayOpt, ackOpt});
+    const QCommandLineOption cardOpt(
+        QStringLiteral("card-data"),
+        QStringLiteral("masked (default): final messages carry a masked card number; full: the "
+                       "whole number and a PIN block."),
+        QStringLiteral("KIND"), QStringLiteral("masked"));
+    const QCommandLineOption segmentsOpt(
+        QStringLiteral("segments"),
+        QStringLiteral("normal (default); joined: the ACK and the first message in one write; "
+                       "split: every message in two writes."),
+        QStringLiteral("KIND"), QStringLiteral("normal"));
+    parser.addOptions({portOpt, logOpt, modeOpt, modeFileOpt, charsetOpt, delayOpt, ackOpt, cardOpt,
+                       segmentsOpt});
     parser.process(app);
 
     auto fail = [](const char* what) {
@@ -79,6 +90,21 @@ int main(int argc, char** argv)
     options.ackTimeoutMs = parser.value(ackOpt).toInt(&ok);
     if (!ok || options.ackTimeoutMs <= 0) {
         return fail("bad --ack-timeout");
+    }
+
+    const QString card = parser.value(cardOpt);
+    if (card != QLatin1String("masked") && card != QLatin1String("full")) {
+        return fail("--card-data is masked or full");
+    }
+    options.fullCardData = card == QLatin1String("full");
+    const QString segments = parser.value(segmentsOpt);
+    using Segments = TerminalServer::Options::Segments;
+    if (segments == QLatin1String("joined")) {
+        options.segments = Segments::Joined;
+    } else if (segments == QLatin1String("split")) {
+        options.segments = Segments::Split;
+    } else if (segments != QLatin1String("normal")) {
+        return fail("--segments is normal, joined or split");
     }
 
     TerminalServer server(options);

@@ -48,6 +48,10 @@ public:
     EventDispatcher& dispatcher() { return m_dispatcher; }
 
     bool isRunning() const { return m_running; }
+    // The terminal has taken the request and its messages are awaited.
+    bool isListening() const { return m_step == Step::Listen; }
+    // The exchange log of the operation in hand (or the last one).
+    const QString& exchangeLog() const { return m_log; }
     // The print job's requests: lines gathered 18 to a part, always one part more.
     static QStringList printParts(const QString& text);
 

@@ -309,7 +309,7 @@ TEST_F(BackofficeData, PartnersAreAnsweredByChangeTime)
     for (const QJsonValue& v : all) {
         const QJsonObject p = v.toObject();
         keys << p.value(QStringLiteral("sync_key")).toString();
-        EXPECT_GT(p.value(QStringLiteral("id")).toInt(), 0);
+        EXPECT_GT(p.value(QStringLiteral("id")).toInt(), 1000);
         EXPECT_FALSE(p.value(QStringLiteral("sync_last_change")).toString().isEmpty());
         for (const char* key : {"code", "title", "title2", "address", "zip", "city", "country",
                                 "country_id", "is_vat", "vat_num", "discount", "tel1", "email"}) {

@@ -113,6 +113,24 @@ TEST_F(BackofficeFault, EachSwitchChangesTheReplyOfItsActionOnly)
     }
 }
 
+TEST_F(BackofficeFault, NotJsonPageCarriesTheStatusItWasSetTo)
+{
+    for (const int status : {200, 500, 502, 503}) {
+        ASSERT_TRUE(
+            setFault(QStringLiteral("action=get_articles&fault=not_json&param=%1").arg(status)));
+        const Reply r = sim.action(QStringLiteral("get_articles"));
+        EXPECT_EQ(r.http, status);
+        EXPECT_FALSE(r.isJson);
+        EXPECT_TRUE(r.body.contains("<title>" + QByteArray::number(status) + ' '))
+            << r.body.toStdString();
+        for (const int other : {200, 500, 502, 503}) {
+            if (other != status) {
+                EXPECT_FALSE(r.body.contains(QByteArray::number(other))) << status;
+            }
+        }
+    }
+}
+
 TEST_F(BackofficeFault, ExpiredSwitchReallySignsTheSessionOut)
 {
     ASSERT_TRUE(setFault(QStringLiteral("action=get_articles&fault=expired&times=1")));

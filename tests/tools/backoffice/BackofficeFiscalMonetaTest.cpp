@@ -2,6 +2,7 @@
 #include "BackofficeSim.h"
 #include "support/EventLoop.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -11,10 +12,46 @@ using namespace bosim;
 
 namespace {
 
-QString qrValue()
+const QString kTaxNumber = QStringLiteral("58467939");
+const QString kIssued = QStringLiteral("2026-03-14 10:11:12");
+
+// The protection code and QR value worked out here, apart from both the register and the
+// simulator: MD5 of the joined fields; the code as a 39-digit decimal, the tax number, twelve
+// date digits, the digit sum modulo 10.
+QString zoiOf(const QString& joined)
 {
-    QString digits = QStringLiteral("000123456789012345678901234567890123456") +
-                     QStringLiteral("58467939") + QStringLiteral("260314101112");
+    return QString::fromLatin1(
+        QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString zoiFor(int number, const QString& totalText, const QString& tax = kTaxNumber,
+               const QString& premise = QStringLiteral("PP1"))
+{
+    return zoiOf(tax + kIssued + QString::number(number) + premise + "BLAG1" + totalText);
+}
+
+QString qrFor(const QString& zoi, const QString& issued = kIssued, const QString& tax = kTaxNumber)
+{
+    QList<int> decimal{0}; // least significant first
+    for (const QChar c : zoi) {
+        int carry = QString(c).toInt(nullptr, 16);
+        for (int& d : decimal) {
+            const int v = d * 16 + carry;
+            d = v % 10;
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10) {
+            decimal << carry % 10;
+        }
+    }
+    QString digits;
+    for (auto it = decimal.crbegin(); it != decimal.crend(); ++it) {
+        digits += QString::number(*it);
+    }
+    digits = digits.rightJustified(39, '0') + tax;
+    for (const int at : {2, 5, 8, 11, 14, 17}) {
+        digits += issued.mid(at, 2);
+    }
     int sum = 0;
     for (const QChar c : digits) {
         sum += c.digitValue();
@@ -22,20 +59,21 @@ QString qrValue()
     return digits + QString::number(sum % 10);
 }
 
-QJsonObject fursData(int number)
+QJsonObject fursData(int number, const QString& premise = QStringLiteral("PP1"))
 {
+    const QString zoi = zoiFor(number, QStringLiteral("6.4"), kTaxNumber, premise);
     return QJsonObject{
-        {QStringLiteral("issue_datetime"), QStringLiteral("2026-03-14 10:11:12")},
+        {QStringLiteral("issue_datetime"), kIssued},
         {QStringLiteral("numbering_structure"), QStringLiteral("B")},
-        {QStringLiteral("business_premise_id"), QStringLiteral("PP1")},
+        {QStringLiteral("business_premise_id"), premise},
         {QStringLiteral("electronic_device_id"), QStringLiteral("BLAG1")},
         {QStringLiteral("invoice_number"), number},
         {QStringLiteral("customer_vat_number"), QString()},
         {QStringLiteral("operator_tax_number"), QStringLiteral("10293841")},
         {QStringLiteral("foreign_operator"), 0},
         {QStringLiteral("subsequent_submit"), 0},
-        {QStringLiteral("zoi"), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9")},
-        {QStringLiteral("qrcode"), qrValue()},
+        {QStringLiteral("zoi"), zoi},
+        {QStringLiteral("qrcode"), qrFor(zoi)},
         {QStringLiteral("vats"),
          QJsonArray{QJsonObject{{QStringLiteral("tax_rate"), 9.5},
                                 {QStringLiteral("nontax_id"), 0},
@@ -128,14 +166,68 @@ TEST_F(BackofficeFiscal, MalformedRecordsAreRefusedWithCodeMessageAndIdentifier)
     EXPECT_EQ(confirm(fursData(21)).dataObject().value(QStringLiteral("error")).toInt(), 0);
 }
 
+TEST_F(BackofficeFiscal, TheCodeAndTheQrValueMustBeThoseOfTheRecord)
+{
+    // The helpers of this test against values worked out elsewhere.
+    ASSERT_EQ(zoiFor(15, "6.4"), "2f047c654dd436fc67432e398b6ed6a9");
+    ASSERT_EQ(qrFor(zoiFor(15, "6.4")),
+              "062497008034247349778636015272119424681584679392603141011125");
+
+    struct Case
+    {
+        const char* what;
+        QString amount;
+        QString zoi;
+        QString qr; // empty: the QR value of `zoi`
+        const char* refusedMember;
+    };
+    const QString good = zoiFor(30, "6.4");
+    const Case cases[] = {
+        {"as computed", "6.40", good, {}, nullptr},
+        // The total joined as the register's sum in reals holds it.
+        {"sum with a residue", "0.30", zoiFor(30, "0.30000000000000004"), {}, nullptr},
+        {"whole total", "12.00", zoiFor(30, "12"), {}, nullptr},
+        {"negative total", "-12.30", zoiFor(30, "-12.3"), {}, nullptr},
+        // A code of other fields, with the QR value that goes with it.
+        {"total with two decimals", "6.40", zoiFor(30, "6.40"), {}, "zoi"},
+        {"another number", "6.40", zoiFor(31, "6.4"), {}, "zoi"},
+        {"operator's tax number", "6.40", zoiFor(30, "6.4", "10293841"), {}, "zoi"},
+        {"another total", "6.40", zoiFor(30, "6.5"), {}, "zoi"},
+        // A right code with a QR value that is not its own.
+        {"QR of another code", "6.40", good, qrFor(zoiFor(31, "6.4")), "qrcode"},
+        {"QR of another time", "6.40", good, qrFor(good, "2026-03-14 10:11:13"), "qrcode"},
+        {"QR of another day", "6.40", good, qrFor(good, "2026-03-15 10:11:12"), "qrcode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject d = fursData(30);
+        d.insert(QStringLiteral("invoice_amount"), c.amount);
+        d.insert(QStringLiteral("payment_amount"), c.amount);
+        d.insert(QStringLiteral("zoi"), c.zoi);
+        d.insert(QStringLiteral("qrcode"), c.qr.isEmpty() ? qrFor(c.zoi) : c.qr);
+        const QJsonObject reply = confirm(d).dataObject();
+        if (!c.refusedMember) {
+            EXPECT_EQ(reply.value(QStringLiteral("error")).toInt(-1), 0);
+            EXPECT_TRUE(kUuid.match(reply.value(QStringLiteral("eor")).toString()).hasMatch());
+            continue;
+        }
+        EXPECT_EQ(reply.value(QStringLiteral("error")).toInt(), 1);
+        EXPECT_EQ(reply.value(QStringLiteral("error_code")).toString(), "S002");
+        EXPECT_TRUE(reply.value(QStringLiteral("error_msg"))
+                        .toString()
+                        .endsWith(QLatin1String(": ") + QLatin1String(c.refusedMember)))
+            << qPrintable(reply.value(QStringLiteral("error_msg")).toString());
+        EXPECT_FALSE(reply.contains(QStringLiteral("eor")));
+    }
+}
+
 TEST(BackofficeFiscalPremise, RecordMustNameThePremiseAndDeviceOfTheSettings)
 {
     BackofficeSim sim({QStringLiteral("--set"), QStringLiteral("business_premise_prefix=TRG2")});
     ASSERT_TRUE(sim.started()) << qPrintable(sim.startError());
     ASSERT_EQ(sim.signIn().status(), 1);
     auto confirm = [&](const QString& premise) {
-        QJsonObject d = fursData(3);
-        d.insert(QStringLiteral("business_premise_id"), premise);
+        const QJsonObject d = fursData(3, premise);
         return sim
             .action(QStringLiteral("invoice_furs_confirm"),
                     {{QStringLiteral("data"),

@@ -78,8 +78,7 @@ TEST_F(BackofficePush, InvoicesAreKeptAsSentAndAcknowledged)
     for (int local : {7, 8}) {
         const QJsonObject a = byRemoteId(acks, local);
         ASSERT_FALSE(a.isEmpty()) << local;
-        EXPECT_GT(a.value(QStringLiteral("id")).toInt(), 0);
-        EXPECT_NE(a.value(QStringLiteral("id")).toInt(), local);
+        EXPECT_GT(a.value(QStringLiteral("id")).toInt(), 1000);
         EXPECT_TRUE(dt.match(a.value(QStringLiteral("synced_datetime")).toString()).hasMatch());
         EXPECT_FALSE(a.contains(QStringLiteral("sync_key")));
         serverIds << a.value(QStringLiteral("id")).toInt();
@@ -261,6 +260,8 @@ TEST_F(BackofficePush, PushedPartnerGetsASyncKeyAndComesBackInThePull)
     EXPECT_FALSE(key.isEmpty());
     EXPECT_LE(key.size(), 32);
     EXPECT_EQ(ack.value(QStringLiteral("remote_id")).toInt(), 4);
+    // A back-office id never looks like a local one.
+    EXPECT_GT(ack.value(QStringLiteral("id")).toInt(), 1000);
 
     // The pull of the same run answers it under the same key and id: the device updates it.
     const QJsonArray pulled =

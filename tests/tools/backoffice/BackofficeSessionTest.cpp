@@ -243,15 +243,54 @@ TEST_F(BackofficeSession, RegistrationCreatesAnAccountThatCanSignIn)
                   .toString(),
               QStringLiteral("Pekarna Mlinček d.o.o."));
 
-    EXPECT_FALSE(reg(QStringLiteral("mojca@mlincek.example"))
-                     .dataObject()
-                     .value(QStringLiteral("registered"))
-                     .toBool(true));
-    EXPECT_FALSE(reg(kUser).dataObject().value(QStringLiteral("registered")).toBool(true));
-    EXPECT_FALSE(reg(QStringLiteral("not-an-address"))
-                     .dataObject()
-                     .value(QStringLiteral("registered"))
-                     .toBool(true));
+    // Each refusal says what was wrong.
+    struct Refusal
+    {
+        QString name;
+        QString company;
+        QString email;
+        QString msg;
+    };
+    const QString name = QStringLiteral("Mojca Kranjc");
+    const QString company = QStringLiteral("Pekarna Mlinček d.o.o.");
+    const Refusal refusals[] = {
+        {name, company, QStringLiteral("mojca@mlincek.example"),
+         QStringLiteral("Elektronski naslov je že v uporabi")},
+        {name, company, kUser, QStringLiteral("Elektronski naslov je že v uporabi")},
+        {name, company, QStringLiteral("not-an-address"),
+         QStringLiteral("Elektronski naslov ni veljaven")},
+        {QString(), company, QStringLiteral("nova@mlincek.example"),
+         QStringLiteral("Vpišite ime in priimek")},
+        {name, QStringLiteral(" "), QStringLiteral("nova@mlincek.example"),
+         QStringLiteral("Vpišite naziv podjetja")},
+    };
+    for (const Refusal& c : refusals) {
+        const QJsonObject refused = sim.action(QStringLiteral("register"),
+                                               {{QStringLiteral("user_name"), c.name},
+                                                {QStringLiteral("user_company"), c.company},
+                                                {QStringLiteral("user_email"), c.email},
+                                                {QStringLiteral("device_id"), kDevice}},
+                                               false)
+                                        .dataObject();
+        EXPECT_FALSE(refused.value(QStringLiteral("registered")).toBool(true)) << qPrintable(c.msg);
+        EXPECT_EQ(refused.value(QStringLiteral("msg")).toString(), c.msg);
+    }
+}
+
+TEST_F(BackofficeSession, UnknownActionsAndStepsAreRefusedInSlovene)
+{
+    ASSERT_EQ(sim.signIn().status(), 1);
+    const Reply unknown = sim.action(QStringLiteral("get_everything"));
+    EXPECT_EQ(unknown.status(), 0);
+    EXPECT_EQ(unknown.errorCode(), 99);
+    EXPECT_EQ(unknown.json.value(QStringLiteral("msg")).toString(),
+              QStringLiteral("Neznano dejanje"));
+    const QJsonObject step =
+        sim.action(QStringLiteral("moneta"), {{QStringLiteral("action"), QStringLiteral("pay")},
+                                              {QStringLiteral("data"), QStringLiteral("{}")}})
+            .dataObject();
+    EXPECT_EQ(step.value(QStringLiteral("error_code")).toString(), QStringLiteral("M400"));
+    EXPECT_EQ(step.value(QStringLiteral("error_msg")).toString(), QStringLiteral("Neznan korak"));
 }
 
 TEST_F(BackofficeSession, PasswordsAreNotKeptInTheRequestLog)

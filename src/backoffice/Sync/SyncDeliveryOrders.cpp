@@ -1,0 +1,20 @@
+#include "backoffice/Sync/SyncDeliveryOrders.h"
+
+void SyncDeliveryOrders::_exec()
+{
+    status(QStringLiteral("sync_delivery_orders"));
+    PushSet set;
+    set.name = QStringLiteral("delivery_orders");
+    set.table = QStringLiteral("delivery_orders");
+    set.selection = QStringLiteral(
+        "SELECT * FROM delivery_orders WHERE synced = 0 ORDER BY order_datetime ASC, id ASC");
+    set.nested = {{QStringLiteral("content"),
+                   QStringLiteral("SELECT * FROM delivery_orders_content WHERE "
+                                  "delivery_order_id = :parent ORDER BY order_num ASC, id ASC")}};
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    push({set}, false, [this, weak] {
+        if (weak.lock()) {
+            complete();
+        }
+    });
+}

@@ -1,0 +1,514 @@
+#include "backoffice/Sync/SyncStep.h"
+
+#include "backoffice/ApiResponse.h"
+#include "backoffice/Sync/SetDataPayload.h"
+#include "backoffice/Sync/SyncAck.h"
+#include "backoffice/ZelvikAPI.h"
+#include "core/DatabaseSchema.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcSync, "zelvik.sync")
+
+namespace {
+
+const QString kComplete = QStringLiteral("complete");
+const QString kError = QStringLiteral("error");
+const QString kAuthError = QStringLiteral("authError");
+const QString kSqlComplete = QStringLiteral("sqlComplete");
+const QString kSqlError = QStringLiteral("sqlError");
+const QString kSqlProgress = QStringLiteral("sqlProgress");
+
+// Rows converted and written per batch of a refill from a JSON list.
+constexpr int kRefillBatch = 500;
+
+} // namespace
+
+struct PushState
+{
+    QList<SyncStep::PushSet> sets;
+    QList<QVariantList> rows;
+    bool sendEmptySets = false;
+    std::function<void()> onDone;
+};
+
+SyncStep::SyncStep() : m_db(SQLite::create()), m_translates(LangPack::_translates()) {}
+
+SyncStep::~SyncStep()
+{
+    ZelvikAPI::removeAllListeners(this);
+    m_db->removeAllListeners(this);
+}
+
+void SyncStep::addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn)
+{
+    m_dispatcher.addEventListener(type, key, std::move(fn));
+}
+
+void SyncStep::removeEventListener(const QString& type, const void* key)
+{
+    m_dispatcher.removeEventListener(type, key);
+}
+
+void SyncStep::removeAllListeners(const void* key)
+{
+    m_dispatcher.removeAllListeners(key);
+}
+
+bool SyncStep::dispatchEvent(CustomEvent event)
+{
+    return m_dispatcher.dispatchEvent(std::move(event));
+}
+
+bool SyncStep::hasEventListener(const QString& type) const
+{
+    return m_dispatcher.hasEventListener(type);
+}
+
+QString SyncStep::tr(const QString& key) const
+{
+    return m_translates.value(key);
+}
+
+void SyncStep::status(const QString& key, const QString& text2)
+{
+    statusText(tr(key), text2);
+}
+
+void SyncStep::statusText(const QString& text, const QString& text2)
+{
+    if (m_ended) {
+        return;
+    }
+    m_dispatcher.dispatchEvent(
+        CustomEvent(QStringLiteral("syncStatus"),
+                    {{QStringLiteral("text"), text}, {QStringLiteral("text2"), text2}}));
+}
+
+QString SyncStep::progressText(qint64 current, qint64 total)
+{
+    return QString::number(current) + QStringLiteral(" / ") + QString::number(total);
+}
+
+bool SyncStep::reportsProgress(qint64 current, qint64 total)
+{
+    return current <= 100 || current % 100 == 0 || current == total;
+}
+
+void SyncStep::end(const QString& type, const QVariantMap& params)
+{
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    stopListeningToApi();
+    stopListeningToDb();
+    m_dispatcher.dispatchEvent(CustomEvent(type, params));
+}
+
+void SyncStep::complete()
+{
+    end(QStringLiteral("syncComplete"));
+}
+
+void SyncStep::fail(int error, const QString& textKey)
+{
+    if (m_ended) {
+        return;
+    }
+    status(textKey);
+    end(QStringLiteral("syncError"), {{QStringLiteral("error"), error}});
+}
+
+void SyncStep::authError()
+{
+    end(QStringLiteral("syncAuthError"));
+}
+
+void SyncStep::stopListeningToApi()
+{
+    ZelvikAPI::removeEventListener(kComplete, this);
+    ZelvikAPI::removeEventListener(kError, this);
+    ZelvikAPI::removeEventListener(kAuthError, this);
+}
+
+void SyncStep::stopListeningToDb()
+{
+    m_db->removeAllListeners(this);
+}
+
+void SyncStep::callAction(const QString& action, const QVariantMap& fields,
+                          std::function<void(const QVariantMap&)> onComplete, bool keepJson)
+{
+    if (m_ended) {
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    ZelvikAPI::addEventListener(kComplete, this, [weak, onComplete](const CustomEvent& e) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToApi();
+            onComplete(e.params());
+        }
+    });
+    ZelvikAPI::addEventListener(kError, this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToApi();
+            self->fail();
+        }
+    });
+    ZelvikAPI::addEventListener(kAuthError, this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToApi();
+            self->authError();
+        }
+    });
+    if (!ZelvikAPI::_call_action(action, fields, keepJson)) {
+        stopListeningToApi();
+        fail();
+    }
+}
+
+void SyncStep::pull(const QString& action, const QVariantMap& fields, Expect expect,
+                    std::function<void(const QVariant&)> onData, bool keepJson)
+{
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    callAction(
+        action, fields,
+        [weak, expect, onData, keepJson](const QVariantMap& envelope) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const QVariant data = ApiResponse::data(envelope);
+            bool fits = false;
+            if (keepJson) {
+                const QJsonValue json = data.value<QJsonValue>();
+                fits = expect == Expect::List ? json.isArray() : json.isObject();
+            } else {
+                fits = data.typeId() ==
+                       (expect == Expect::List ? QMetaType::QVariantList : QMetaType::QVariantMap);
+            }
+            if (!fits) {
+                self->fail();
+                return;
+            }
+            onData(data);
+        },
+        keepJson);
+}
+
+void SyncStep::query(const QString& statement, const QVariantMap& values,
+                     std::function<void(const QVariantList&)> onRows)
+{
+    if (m_ended) {
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    m_db->addEventListener(kSqlComplete, this, [weak, onRows](const CustomEvent& e) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToDb();
+            onRows(e.params().value(QStringLiteral("data")).toList());
+        }
+    });
+    m_db->addEventListener(kSqlError, this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->fail();
+        }
+    });
+    m_db->_sqlQuery(statement, values);
+}
+
+void SyncStep::refill(const QString& table, const QVariantList& rows,
+                      std::function<void(qint64, qint64)> onProgress, std::function<void()> onDone)
+{
+    if (m_ended) {
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    if (onProgress) {
+        m_db->addEventListener(kSqlProgress, this, [weak, onProgress](const CustomEvent& e) {
+            if (auto self = weak.lock(); self && !self->m_ended) {
+                onProgress(e.params().value(QStringLiteral("current")).toLongLong(),
+                           e.params().value(QStringLiteral("total")).toLongLong());
+            }
+        });
+    }
+    m_db->addEventListener(kSqlComplete, this, [weak, onDone](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToDb();
+            onDone();
+        }
+    });
+    m_db->addEventListener(kSqlError, this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->fail();
+        }
+    });
+    m_db->_sqlAutoInsert(table, rows, QStringLiteral("truncate"));
+}
+
+void SyncStep::transaction(std::function<bool(SQLiteBatch&)> work,
+                           std::function<void(bool, const QVariantMap&)> onDone)
+{
+    if (m_ended) {
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    m_db->addEventListener(kSqlComplete, this, [weak, onDone](const CustomEvent& e) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToDb();
+            onDone(true, e.params());
+        }
+    });
+    m_db->addEventListener(kSqlError, this, [weak, onDone](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListeningToDb();
+            onDone(false, {});
+        }
+    });
+    m_db->_sqlTransaction(std::move(work));
+}
+
+SyncStep::Progress SyncStep::makeProgress(std::function<void(qint64, qint64)> onProgress)
+{
+    const quint64 generation = ++m_refillGeneration;
+    auto delivered = std::make_shared<qint64>(0);
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    Progress out;
+    out.deliver = [weak, generation, onProgress, delivered](qint64 current, qint64 n) {
+        auto self = weak.lock();
+        if (!self || self->m_ended || self->m_refillGeneration != generation ||
+            current <= *delivered) {
+            return;
+        }
+        *delivered = current;
+        if (onProgress) {
+            onProgress(current, n);
+        }
+    };
+    // Progress is handed to this thread as a posted call, so the work itself touches nothing
+    // but its batch wherever the database runs it.
+    QPointer<QCoreApplication> app = QCoreApplication::instance();
+    out.post = [app, deliver = out.deliver](qint64 current, qint64 n) {
+        if (app) {
+            QMetaObject::invokeMethod(
+                app.data(), [deliver, current, n] { deliver(current, n); }, Qt::QueuedConnection);
+        }
+    };
+    return out;
+}
+
+void SyncStep::refillFromJson(const QString& table, const QJsonArray& list, RowConverter convert,
+                              std::function<void(qint64, qint64)> onProgress,
+                              std::function<void()> onDone)
+{
+    if (m_ended) {
+        return;
+    }
+    const qint64 total = list.size();
+    const Progress progress = makeProgress(std::move(onProgress));
+    const auto post = progress.post;
+    const auto deliver = progress.deliver;
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    auto work = [table, list, convert, post, total](SQLiteBatch& batch) {
+        const TableSpec* spec = DatabaseSchema::find(table);
+        if (!spec || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
+            !batch.query(spec->query)) {
+            return false;
+        }
+        for (const QString& index : spec->indexes) {
+            if (!batch.query(index)) {
+                return false;
+            }
+        }
+        // A repeated id leaves one row with the values of its later element.
+        QHash<qint64, qint64> lastOfId;
+        for (qint64 i = 0; i < total; ++i) {
+            const QJsonValue id = list.at(i).toObject().value(QLatin1String("id"));
+            if (id.isDouble()) {
+                lastOfId.insert(static_cast<qint64>(id.toDouble()), i);
+            }
+        }
+        QVariantList rows;
+        rows.reserve(kRefillBatch);
+        for (qint64 i = 0; i < total; ++i) {
+            const QJsonObject element = list.at(i).toObject();
+            const QJsonValue id = element.value(QLatin1String("id"));
+            const bool superseded =
+                id.isDouble() && lastOfId.value(static_cast<qint64>(id.toDouble())) != i;
+            if (!superseded) {
+                rows << convert(element);
+            }
+            if (rows.size() >= kRefillBatch || i + 1 == total) {
+                if (!rows.isEmpty() && !batch.insert(table, rows)) {
+                    return false;
+                }
+                rows.clear();
+            }
+            if (reportsProgress(i + 1, total)) {
+                post(i + 1, total);
+            }
+        }
+        return true;
+    };
+    transaction(work, [weak, deliver, total, onDone](bool ok, const QVariantMap&) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (!ok) {
+            self->fail();
+            return;
+        }
+        if (total > 0) {
+            deliver(total, total);
+        }
+        onDone();
+    });
+}
+
+// ---- the push procedure ----
+
+void SyncStep::push(QList<PushSet> sets, bool sendEmptySets, std::function<void()> onDone)
+{
+    auto state = std::make_shared<PushState>();
+    state->sets = std::move(sets);
+    state->sendEmptySets = sendEmptySets;
+    state->onDone = std::move(onDone);
+    selectSet(state, 0);
+}
+
+void SyncStep::selectSet(std::shared_ptr<PushState> state, int index)
+{
+    if (index >= state->sets.size()) {
+        bool any = false;
+        for (const QVariantList& r : std::as_const(state->rows)) {
+            any = any || !r.isEmpty();
+        }
+        if (!any) {
+            state->onDone();
+            return;
+        }
+        sendPush(state);
+        return;
+    }
+    const PushSet& set = state->sets[index];
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    query(set.selection, {}, [weak, state, index](const QVariantList& selected) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const PushSet& selectedSet = state->sets[index];
+        QVariantList kept;
+        for (const QVariant& r : selected) {
+            if (!selectedSet.skip || !selectedSet.skip(r.toMap())) {
+                kept << r;
+            }
+        }
+        state->rows << kept;
+        self->readNested(state, index, 0, 0);
+    });
+}
+
+void SyncStep::readNested(std::shared_ptr<PushState> state, int set, int row, int nested)
+{
+    const PushSet& s = state->sets[set];
+    QVariantList& rows = state->rows[set];
+    if (row >= rows.size()) {
+        selectSet(state, set + 1);
+        return;
+    }
+    QVariantMap current = rows[row].toMap();
+    // The fixed nested lists first, then the one chosen by the row, then the added members.
+    QString statement;
+    QString member;
+    if (nested < s.nested.size()) {
+        statement = s.nested[nested].statement;
+        member = s.nested[nested].member;
+    } else if (nested == s.nested.size() && s.nestedFor) {
+        statement = s.nestedFor(current);
+        member = s.nestedMember;
+        if (statement.isEmpty()) {
+            readNested(state, set, row, nested + 1);
+            return;
+        }
+    } else {
+        if (s.addMembers) {
+            s.addMembers(current);
+            rows[row] = current;
+        }
+        readNested(state, set, row + 1, 0);
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    query(statement, {{QStringLiteral("parent"), current.value(QStringLiteral("id"))}},
+          [weak, state, set, row, nested, member](const QVariantList& list) {
+              auto self = weak.lock();
+              if (!self) {
+                  return;
+              }
+              QVariantMap r = state->rows[set][row].toMap();
+              r.insert(member, list);
+              state->rows[set][row] = r;
+              self->readNested(state, set, row, nested + 1);
+          });
+}
+
+void SyncStep::sendPush(std::shared_ptr<PushState> state)
+{
+    SetDataPayload payload;
+    for (int i = 0; i < state->sets.size(); ++i) {
+        if (!state->rows[i].isEmpty() || state->sendEmptySets) {
+            payload.add(state->sets[i].name, state->rows[i]);
+        }
+    }
+    const QString text = payload.toText();
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    callAction(QStringLiteral("set_data"), {{QStringLiteral("data"), text}},
+               [weak, state](const QVariantMap& envelope) {
+                   if (auto self = weak.lock()) {
+                       self->markReply(state, envelope);
+                   }
+               });
+}
+
+void SyncStep::markReply(std::shared_ptr<PushState> state, const QVariantMap& envelope)
+{
+    const QVariant data = ApiResponse::data(envelope);
+    QList<SyncAck::Marking> markings;
+    if (data.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap lists = data.toMap();
+        for (int i = 0; i < state->sets.size(); ++i) {
+            const PushSet& set = state->sets[i];
+            const QVariant list = lists.value(set.name);
+            if (list.typeId() != QMetaType::QVariantList) {
+                continue;
+            }
+            QSet<qint64> carried;
+            for (const QVariant& r : std::as_const(state->rows[i])) {
+                carried.insert(r.toMap().value(QStringLiteral("id")).toLongLong());
+            }
+            markings << SyncAck::markings(set.table, list.toList(), carried,
+                                          set.name == QLatin1String("partners"));
+        }
+    }
+    if (markings.isEmpty()) {
+        state->onDone();
+        return;
+    }
+    // A failed marking is not reported: the rows stay unsynchronised and go again.
+    transaction([markings](SQLiteBatch& batch) { return SyncAck::write(batch, markings); },
+                [state](bool ok, const QVariantMap&) {
+                    if (!ok) {
+                        qCWarning(lcSync) << "marking of pushed rows failed; they go again";
+                    }
+                    state->onDone();
+                });
+}

@@ -1,0 +1,149 @@
+#include "SyncFixture.h"
+
+#include "backoffice/Sync/SyncStep.h"
+#include "core/Settings.h"
+
+#include <QJsonObject>
+
+namespace {
+
+using SyncPullTest = SyncFixture;
+
+TEST_F(SyncPullTest, EmployeesReplaceTheTableWithProgressTexts)
+{
+    exec("INSERT INTO employees (id, name, pin_num) VALUES (99, 'Gone', '9999')");
+    const Run r = sync({"employees"});
+    ASSERT_EQ(r.finalType(), "syncComplete");
+    EXPECT_EQ(r.text2s(), (QStringList{"1 / 3", "2 / 3", "Done successfully!"}));
+    EXPECT_TRUE(r.texts().contains("Retrieving Employees data..."));
+    EXPECT_EQ(
+        r.texts().mid(r.texts().size() - 3),
+        (QStringList{"Updating Employees...", "Updating Employees...", "Updating Employees..."}));
+    EXPECT_EQ(count("employees"), 3);
+    EXPECT_EQ(count("employees", "id = 99"), 0);
+    const QVariantMap ana = rows("SELECT * FROM employees WHERE pin_num = '1234'").value(0).toMap();
+    EXPECT_EQ(ana.value("name"), "Ana");
+    EXPECT_EQ(ana.value("manager").toInt(), 1);
+    EXPECT_EQ(ana.value("image_file_local"), "");
+}
+
+TEST_F(SyncPullTest, PositionsAndTemplates)
+{
+    Settings::_writeLocalSettings("positions", "1");
+    Settings::_writeLocalSettings("orders", "0");
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    Settings::_writeLocalPrintTemplates("order", "old order template");
+    const Run r = sync({"positions", "print_templates"});
+    ASSERT_EQ(r.finalType(), "syncComplete");
+    EXPECT_GT(count("positions"), 12);
+    EXPECT_GT(count("positions", "sub_id = 0"), 0);
+    EXPECT_FALSE(Settings::printTemplate("invoice").isEmpty());
+    EXPECT_FALSE(Settings::printTemplate("delivery_order").isEmpty());
+    // Open orders are off: their template is not asked for, so it is cleared.
+    EXPECT_TRUE(Settings::printTemplate("order").isEmpty());
+    const QVariantMap fields = m_sim->requests().last().value("fields").toMap();
+    EXPECT_EQ(fields.value("invoice"), "1");
+    EXPECT_EQ(fields.value("delivery_order"), "1");
+    EXPECT_FALSE(fields.contains("order"));
+}
+
+TEST_F(SyncPullTest, ArticlesCategoriesAndLinks)
+{
+    exec("INSERT INTO articles (id, title) VALUES (5000, 'Old')");
+    const Run r = sync({"articles"});
+    ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+    EXPECT_EQ(count("articles"), 41);
+    EXPECT_EQ(count("articles", "id = 5000"), 0);
+    EXPECT_EQ(count("categories"), 6);
+    EXPECT_EQ(count("categories_links"), 42);
+    EXPECT_EQ(value("SELECT MIN(id) || '-' || MAX(id) FROM categories_links"), "1-42");
+    // Counts arrive while the rows are written where the database runs apart from the UI
+    // thread; in any case they rise and the last one reads "Done successfully!".
+    const QStringList statuses = r.statuses();
+    QStringList counts = statuses.filter("Updating Articles... | ");
+    ASSERT_GE(counts.size(), 2);
+    EXPECT_EQ(counts.first(), "Updating Articles... | ");
+    EXPECT_EQ(counts.last(), "Updating Articles... | Done successfully!");
+    for (int i = 2; i < counts.size() - 1; ++i) {
+        EXPECT_LT(counts[i - 1].section("| ", 1).section(' ', 0, 0).toInt(),
+                  counts[i].section("| ", 1).section(' ', 0, 0).toInt());
+    }
+    EXPECT_TRUE(statuses.contains("Updating Categories... | "));
+    EXPECT_TRUE(statuses.contains("Linking Categories with Articles... | Done successfully!"));
+    const QVariantMap a = rows("SELECT * FROM articles ORDER BY id LIMIT 1").value(0).toMap();
+    EXPECT_EQ(a.value("code"), "A001");
+    EXPECT_EQ(a.value("bar_code").toString().size(), 13);
+}
+
+TEST_F(SyncPullTest, AnArticleReplyLackingAListTouchesNoTable)
+{
+    exec("INSERT INTO articles (id, title) VALUES (5000, 'Old')");
+    exec("INSERT INTO categories (id, title) VALUES (70, 'Old')");
+    fault("get_articles", "no_data");
+    const Run r = sync({"articles"});
+    EXPECT_EQ(r.finalType(), "syncError");
+    EXPECT_EQ(r.error(), 2);
+    EXPECT_EQ(count("articles", "id = 5000"), 1);
+    EXPECT_EQ(count("categories", "id = 70"), 1);
+}
+
+// A step that refills a table from a list of its own, so that one row can be made to fail.
+class ListRefill : public SyncStep
+{
+public:
+    explicit ListRefill(QJsonArray list) : m_list(std::move(list)) {}
+    void _exec() override
+    {
+        refillFromJson(
+            "articles", m_list,
+            [](const QJsonObject& o) {
+                return QVariantMap{{"id", o.value("id").toVariant()},
+                                   {"title", o.value("title").toVariant()}};
+            },
+            [this](qint64 current, qint64 total) { progress << progressText(current, total); },
+            [this] { complete(); });
+    }
+    QStringList progress;
+
+private:
+    QJsonArray m_list;
+};
+
+TEST_F(SyncPullTest, AFailedRefillLeavesTheOldTableWhole)
+{
+    exec("INSERT INTO articles (id, title) VALUES (1, 'Kava'), (2, 'Čaj')");
+    QJsonArray list;
+    for (int i = 1; i <= 1200; ++i) {
+        list.append(QJsonObject{{"id", i + 10}, {"title", QString("Nov %1").arg(i)}});
+    }
+    // A row id the table cannot take, well after the first batches were written.
+    list.append(QJsonObject{{"id", "x"}, {"title", "Broken"}});
+    auto step = std::make_shared<ListRefill>(list);
+    EventRecorder rec(step->dispatcher(), kSyncEvents);
+    step->_exec();
+    const auto end = rec.waitFor({"syncComplete", "syncError"}, 20000);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->type(), "syncError");
+    EXPECT_EQ(value("SELECT group_concat(title, ',') FROM articles"), "Kava,Čaj");
+
+    // The same list without the broken row replaces the table, a repeated id keeping its later
+    // element; statuses go to row 100, then every hundredth and the last.
+    list.removeLast();
+    list.append(QJsonObject{{"id", 11}, {"title", "Later"}});
+    auto again = std::make_shared<ListRefill>(list);
+    EventRecorder rec2(again->dispatcher(), kSyncEvents);
+    again->_exec();
+    const auto done = rec2.waitFor({"syncComplete", "syncError"}, 20000);
+    ASSERT_TRUE(done && done->type() == "syncComplete");
+    EXPECT_EQ(count("articles"), 1200);
+    EXPECT_EQ(value("SELECT title FROM articles WHERE id = 11"), "Later");
+    ASSERT_FALSE(again->progress.isEmpty());
+    EXPECT_EQ(again->progress.last(), "1201 / 1201");
+    EXPECT_LE(again->progress.size(), 100 + 12 + 1);
+    for (int i = 1; i < again->progress.size(); ++i) {
+        EXPECT_LT(again->progress[i - 1].section(' ', 0, 0).toInt(),
+                  again->progress[i].section(' ', 0, 0).toInt());
+    }
+}
+
+} // namespace
