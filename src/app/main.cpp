@@ -5,6 +5,9 @@
 #include "core/SettingsKeys.h"
 #include "core/SignedInEmployee.h"
 #include "peripherals/Bankart/TerminalAddress.h"
+#include "peripherals/Barcode.h"
+#include "peripherals/Printing/PrinterAddress.h"
+#include "peripherals/Printing/Printing.h"
 #include "platform/AppPaths.h"
 #include "shell/GlobalStore.h"
 #include "shell/Preload.h"
@@ -25,6 +28,7 @@ int main(int argc, char** argv)
     Settings::_init();
     BackofficeAddress::applyArguments(QApplication::arguments());
     TerminalAddress::applyArguments(QApplication::arguments());
+    PrinterAddress::applyArguments(QApplication::arguments());
     SignedInEmployee::setSource(
         [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
     const QString lang = Settings::text(SettingsKeys::device_lang, QStringLiteral("si"));
@@ -39,6 +43,8 @@ int main(int argc, char** argv)
     stage.startResizeHandling();
     stage.startFrameLoop();
     KeyEvents::install();
+    Printing::_init(stage.root());
+    Barcode::_init();
     stage.show();
 
     auto* preload = new Preload();
