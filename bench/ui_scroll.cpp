@@ -2,16 +2,16 @@
 // rows against one of 10 (the cached picture should make them cost the same), and one render
 // of a whole till stage. Each drag frame and glide step includes the redraw of the window.
 #include "platform/FakeClock.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 #include "shell/GlobalStore.h"
 #include "shell/MsgDialog.h"
 #include "shell/ScrollList.h"
 #include "shell/ScrollListItem.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
-#include "ui/RectShape.h"
-#include "ui/Stage.h"
-#include "ui/TextField.h"
-#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QPainter>
