@@ -1,10 +1,11 @@
-#include "shell/Main.h"
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
 #include "core/SignedInEmployee.h"
 #include "peripherals/Bankart/TerminalAddress.h"
+#include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
 #include "shell/GlobalStore.h"
+#include "shell/Main.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     Settings::_init();
     BackofficeAddress::applyArguments(QApplication::arguments());
     TerminalAddress::applyArguments(QApplication::arguments());
+    PrinterAddress::applyArguments(QApplication::arguments());
     SignedInEmployee::setSource(
         [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
 

@@ -6,6 +6,7 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "peripherals/Barcode.h"
 #include "peripherals/Printing/Printing.h"
 #include "platform/AppServices.h"
 #include "shell/GlobalStore.h"
@@ -195,6 +196,7 @@ void Main::afterLanguage()
     ZelvikAPI::_init(lang);
     Sync::_init();
     Printing::_init(m_stage->root());
+    Barcode::_init();
     m_repairDb = SQLite::create();
     m_repairDb->addEventListener(QStringLiteral("sqlRepairComplete"), this,
                                  [this](const CustomEvent&) {

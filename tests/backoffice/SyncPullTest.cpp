@@ -3,6 +3,7 @@
 #include "backoffice/Sync/SyncStep.h"
 #include "core/Settings.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -91,11 +92,14 @@ TEST_F(SyncPullTest, AnArticleReplyLackingAListTouchesNoTable)
 class ListRefill : public SyncStep
 {
 public:
-    explicit ListRefill(QJsonArray list) : m_list(std::move(list)) {}
+    explicit ListRefill(const QJsonArray& list)
+        : m_json(QJsonDocument(list).toJson(QJsonDocument::Compact))
+    {
+    }
     void _exec() override
     {
         refillFromJson(
-            "articles", m_list,
+            "articles", m_json, JsonScan::elements(m_json, {0, m_json.size()}).value(),
             [](const QJsonObject& o) {
                 return QVariantMap{{"id", o.value("id").toVariant()},
                                    {"title", o.value("title").toVariant()}};
@@ -106,7 +110,7 @@ public:
     QStringList progress;
 
 private:
-    QJsonArray m_list;
+    QByteArray m_json;
 };
 
 TEST_F(SyncPullTest, AFailedRefillLeavesTheOldTableWhole)

@@ -344,21 +344,45 @@ TEST_F(ReportTest, ANewRunAbandonsTheOldOneAndFailuresAreReported)
     invoice("2026-03-14 09:00:00", 7, {{1, "Kava", 1, 0.22, 2}}, {{1, 2}});
     auto h = ReportHandler::create();
     EventRecorder rec(h->dispatcher(), {"complete", "reportError"});
-    h->_setData("2026-03-13");
-    // Let the first run take a few of its steps, then start another.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
+    // Runs abandoned after 0, 1, 2 … turns of the loop: every "complete" that arrives carries
+    // the day of the latest _setData, never one of an abandoned run.
+    const QMap<QString, QString> cash{{"2026-03-13", "Gotovina=1"}, {"2026-03-14", "Gotovina=2"}};
+    QStringList wrong;
+    int marker = 0;
+    h->addEventListener("complete", &marker, [&](const CustomEvent& e) {
+        const QString got = pairs(e.params().value("data").toMap().value("summary").toList(),
+                                  "title", "total_price")
+                                .first();
+        if (got != cash.value(h->date())) {
+            wrong << h->date() + " got " + got;
+        }
+    });
+    for (int i = 0; i < 24; ++i) {
+        h->_setData(i % 2 == 0 ? "2026-03-13" : "2026-03-14");
+        for (int turn = 0; turn < i % 8; ++turn) {
+            QCoreApplication::processEvents();
+        }
     }
-    ASSERT_TRUE(rec.events().isEmpty());
     h->_setData("2026-03-14");
-    ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
+    ASSERT_TRUE(testloop::runUntil(
+        [&] { return !rec.events().isEmpty() && !h->_getData()->summary.isEmpty(); }));
     testloop::runUntilIdle();
-    ASSERT_EQ(rec.types(), QStringList({"complete"}));
-    EXPECT_EQ(pairs(rec.events().first().params().value("data").toMap().value("summary").toList(),
+    h->removeAllListeners(&marker);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
+    EXPECT_EQ(rec.count("reportError"), 0);
+    EXPECT_EQ(pairs(rec.events().last().params().value("data").toMap().value("summary").toList(),
                     "title", "total_price")
                   .first(),
               "Gotovina=2");
     EXPECT_EQ(h->_getData()->summary.first().toMap().value("total_price").toDouble(), 2);
+
+    // A run abandoned before its first answer sends nothing.
+    rec.clear();
+    h->_setData("2026-03-13");
+    h->_setData("2026-03-14");
+    ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
+    testloop::runUntilIdle();
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
     h->_clearData();
     EXPECT_FALSE(h->_getData());
 

@@ -62,7 +62,6 @@ protected:
         sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db);
         // The layer's worker may still be closing its connection.
         sqlite3_busy_timeout(db, 5000);
-        sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8(), -1, &st, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
