@@ -2,6 +2,7 @@
 // that holds a year of about 110,000 invoices: from _setData to "complete", and building the
 // printout's markup and values. The year is generated once with direct inserts in one
 // transaction and kept in the build folder, keyed by the schema it was made with.
+#include "core/DatabaseSchema.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/ReportHandler.h"
@@ -38,25 +39,13 @@ bool repair()
     return done && done->type() == "sqlRepairComplete";
 }
 
-// The schema a fresh data.db gets, as SQLite keeps it.
+// The built-in schema with its indexes: a year made under another schema is made again.
 QByteArray schemaDigest()
 {
-    QTemporaryDir dir;
-    AppPaths::setDataDir(dir.path());
-    repair();
-    sqlite3* db = nullptr;
     QByteArray text;
-    if (sqlite3_open_v2(QDir(dir.path()).filePath("data.db").toUtf8(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master ORDER BY name", -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            text += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        }
-        sqlite3_finalize(st);
+    for (const TableSpec& t : DatabaseSchema::_tables()) {
+        text += t.query.toUtf8() + t.indexes.join(QLatin1Char(';')).toUtf8();
     }
-    sqlite3_close(db);
-    AppPaths::setDataDir(QString());
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);
 }
 
@@ -65,19 +54,35 @@ class Inserter
 public:
     Inserter(sqlite3* db, const char* sql) : m_db(db)
     {
-        sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr);
+        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK) {
+            fail();
+        }
+    }
+    static bool& failed()
+    {
+        static bool any = false;
+        return any;
     }
     ~Inserter() { sqlite3_finalize(m_st); }
     template <class... Values> qint64 operator()(const Values&... values)
     {
         int i = 1;
         (bind(i++, values), ...);
-        sqlite3_step(m_st);
+        if (sqlite3_step(m_st) != SQLITE_DONE) {
+            fail();
+        }
         sqlite3_reset(m_st);
         return sqlite3_last_insert_rowid(m_db);
     }
 
 private:
+    void fail()
+    {
+        if (!failed()) {
+            qWarning("generating the year failed: %s", sqlite3_errmsg(m_db));
+        }
+        failed() = true;
+    }
     void bind(int i, int v) { sqlite3_bind_int64(m_st, i, v); }
     void bind(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); }
     void bind(int i, double v) { sqlite3_bind_double(m_st, i, v); }
@@ -90,11 +95,16 @@ private:
     sqlite3_stmt* m_st = nullptr;
 };
 
-void generateYear(const QString& file)
+bool generateYear(const QString& file)
 {
     sqlite3* db = nullptr;
     sqlite3_open(file.toUtf8(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        qWarning("generating the year failed: %s", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
     QRandomGenerator rng(2026);
     Inserter paymentType(db, "INSERT INTO payment_types (id, title, order_num) VALUES (?, ?, ?)");
     const QStringList types = {"Gotovina", "Kartica", "Mobilno", "Bon"};
@@ -164,9 +174,11 @@ void generateYear(const QString& file)
             deposit(1 + n, dateText + QStringLiteral(" 16:0%1:00").arg(n), 50.0 + n);
         }
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    const bool ok = !Inserter::failed() &&
+                    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
+    return ok;
 }
 
 // The year's data.db in the build folder, made on first use.
@@ -182,9 +194,9 @@ struct Year
             QDir(dir).removeRecursively();
             QDir().mkpath(dir);
             AppPaths::setDataDir(dir);
-            repair();
-            generateYear(QDir(dir).filePath("data.db"));
-            QFile(ready).open(QIODevice::WriteOnly);
+            if (repair() && generateYear(QDir(dir).filePath("data.db"))) {
+                QFile(ready).open(QIODevice::WriteOnly);
+            }
         }
         AppPaths::setDataDir(dir);
         Settings::_init();

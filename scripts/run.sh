@@ -43,8 +43,9 @@ start_peer() {
 start_peer backoffice-sim "$run_dir/backoffice.log" --port 0 --data "$run_dir/backoffice"
 bo_line=$ready
 # The printer and the terminal take the ports the register's setup offers when they are free.
-start_peer printer-sink "$run_dir/printer.log" --port 9100 --out "$run_dir/printer" --charset windows-1250 ||
-    start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset windows-1250
+pr_charset=windows-1250
+start_peer printer-sink "$run_dir/printer.log" --port 9100 --out "$run_dir/printer" --charset $pr_charset ||
+    start_peer printer-sink "$run_dir/printer.log" --port 0 --out "$run_dir/printer" --charset $pr_charset
 pr_line=$ready
 start_peer terminal-sim "$run_dir/terminal.log" --port 1500 --log "$run_dir/terminal-frames.log" ||
     start_peer terminal-sim "$run_dir/terminal.log" --port 0 --log "$run_dir/terminal-frames.log"
@@ -113,6 +114,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 "$bin/zelvik-pos" --data-dir "$run_dir/register" --backoffice-url "$bo_url" \
-    --backoffice-ca "$bo_ca" --pos-terminal "127.0.0.1:$te_port" "$@" &
+    --backoffice-ca "$bo_ca" --pos-terminal "127.0.0.1:$te_port" \
+    --printer "127.0.0.1:$pr_port" --printer-charset $pr_charset "$@" &
 pids+=($!)
 wait "${pids[-1]}"

@@ -1,5 +1,6 @@
 #include "backoffice/ApiResponse.h"
 
+#include "core/JsonScan.h"
 #include "core/NumberText.h"
 
 #include <QJsonDocument>
@@ -8,22 +9,35 @@
 #include <cmath>
 #include <limits>
 
-std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool keepJsonData)
+std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool rawData)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (!rawData) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            return std::nullopt;
+        }
+        return doc.object().toVariantMap();
+    }
+    const std::optional<JsonScan::Span> whole = JsonScan::value(body);
+    if (!whole || JsonScan::firstByte(body, {whole->end, body.size()}) != '\0') {
         return std::nullopt;
     }
-    const QJsonObject object = doc.object();
-    if (!keepJsonData) {
-        return object.toVariantMap();
+    const auto members = JsonScan::members(body, *whole);
+    if (!members) {
+        return std::nullopt;
     }
     QVariantMap envelope;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        envelope.insert(it.key(), it.key() == QLatin1String("data")
-                                      ? QVariant::fromValue(QJsonValue(it.value()))
-                                      : it.value().toVariant());
+    for (const auto& [key, span] : *members) {
+        if (key == QLatin1String("data")) {
+            envelope.insert(key, body.mid(span.begin, span.end - span.begin));
+            continue;
+        }
+        const QJsonValue value = JsonScan::parse(body, span);
+        if (value.isUndefined()) {
+            return std::nullopt;
+        }
+        envelope.insert(key, value.toVariant());
     }
     return envelope;
 }

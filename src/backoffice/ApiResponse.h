@@ -11,9 +11,9 @@ class ApiResponse
 {
 public:
     // The reply as an envelope; nothing when the text is not a JSON object.
-    // With `keepJsonData` the member `data` stays a QJsonValue inside the QVariant, so a large
-    // payload is never turned into records as a whole.
-    static std::optional<QVariantMap> parse(const QByteArray& body, bool keepJsonData = false);
+    // With `rawData` the member `data` stays its JSON text (a QByteArray), unparsed, so that a
+    // large payload can be read one element at a time (JsonScan).
+    static std::optional<QVariantMap> parse(const QByteArray& body, bool rawData = false);
 
     static bool hasStatus(const QVariantMap& envelope);
     static double status(const QVariantMap& envelope);

@@ -36,7 +36,7 @@ struct State
     Kind callback = Kind::Action;
     QString lastAction;
     QVariantMap lastPostParams;
-    bool keepJsonData = false;
+    bool rawData = false;
     QString lastLink;
     int globalErrorCount = 0;
     bool disableApi = false;
@@ -266,7 +266,7 @@ void handleReply(Kind kind, QNetworkReply* reply)
         return;
     }
     const std::optional<QVariantMap> envelope =
-        ApiResponse::parse(reply->readAll(), kind == Kind::Action && s.keepJsonData);
+        ApiResponse::parse(reply->readAll(), kind == Kind::Action && s.rawData);
     if (!envelope) {
         countFailure();
         finish(QStringLiteral("error"),
@@ -411,7 +411,7 @@ bool ZelvikAPI::_connect(const QString& user, const QString& pass, const QString
     return true;
 }
 
-bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields, bool keepJsonData)
+bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields, bool rawData)
 {
     if (!begin()) {
         return false;
@@ -419,7 +419,7 @@ bool ZelvikAPI::_call_action(const QString& action, const QVariantMap& fields, b
     State& s = st();
     s.lastAction = action;
     s.lastPostParams = fields;
-    s.keepJsonData = keepJsonData;
+    s.rawData = rawData;
     s.replayed = false;
     sendAction();
     return true;

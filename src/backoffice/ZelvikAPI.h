@@ -32,10 +32,10 @@ public:
                           const QString& userEmail);
     static bool _activate(const QString& user, const QString& pass, const QString& code);
     static bool _connect(const QString& user, const QString& pass, const QString& code);
-    // With `keepJsonData` the reply's `data` reaches the caller as a QJsonValue, unconverted:
-    // for payloads too large to hold as records all at once.
+    // With `rawData` the reply's `data` reaches the caller as its JSON text (a QByteArray),
+    // unparsed: for payloads too large to hold as records all at once.
     static bool _call_action(const QString& action, const QVariantMap& fields = {},
-                             bool keepJsonData = false);
+                             bool rawData = false);
     static bool _disconnect();
 
     static bool _isInProgress();

@@ -49,18 +49,19 @@ void SQLite::Private::schedule(const std::shared_ptr<SQLite>& self,
     if (p.inFlight++ == 0) {
         SQLiteMailbox::hold(self);
     }
-    // The data directory is read here: it belongs to the UI thread.
-    SQLiteWorkers::post(p.strand, [connection = p.connection,
-                                   path = AppPaths::filePath(QStringLiteral("data.db")),
-                                   op = std::move(op), failType]() mutable {
-        if (!connection->open(path)) {
-            // What the operation holds (a transaction's group) is released on the UI thread.
-            SQLiteMailbox::post([leftover = std::move(op)] {});
-            connection->failOpen(failType);
-            return;
-        }
-        op(*connection);
-    });
+    // The data directory is read here, where it belongs; an open connection needs it no more.
+    const QString path = p.opened ? QString() : AppPaths::filePath(QStringLiteral("data.db"));
+    SQLiteWorkers::post(p.strand,
+                        [connection = p.connection, path, op = std::move(op), failType]() mutable {
+                            if (!connection->open(path)) {
+                                // What the operation holds (a transaction's group) is released on
+                                // the UI thread.
+                                SQLiteMailbox::post([leftover = std::move(op)] {});
+                                connection->failOpen(failType);
+                                return;
+                            }
+                            op(*connection);
+                        });
 }
 
 void SQLite::Private::deliver(SQLite& self, SQLiteAnswer& answer)

@@ -42,9 +42,8 @@ public:
                     strand->queued = true;
                     m_ready.push_back(strand);
                     m_readyCount.store(static_cast<int>(m_ready.size()), std::memory_order_release);
-                    if (!m_spinning) {
-                        m_wake.notify_one();
-                    }
+                    // Also when a worker looks out for work: it may have lost its processor.
+                    m_wake.notify_one();
                 }
                 return;
             }

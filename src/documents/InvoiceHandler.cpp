@@ -4,6 +4,7 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
 #include "core/SQLiteBatch.h"
+#include "documents/DocumentPrint.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
@@ -530,6 +531,56 @@ QVariantMap InvoiceHandler::invoicePrintPrepareData(const InvoiceData& record)
 {
     m_record = record;
     return InvoicePrintData::build(record, m_copyCount);
+}
+
+void InvoiceHandler::_invoicePrint()
+{
+    if (!m_record || !begin(QStringLiteral("invoicePrintError"))) {
+        return;
+    }
+    print(QStringLiteral("print"));
+}
+
+void InvoiceHandler::_invoicePrintCopy(const QString& note)
+{
+    if (!m_record || !begin(QStringLiteral("invoicePrintError"))) {
+        return;
+    }
+    m_eventNote = note;
+    ++m_copyCount;
+    print(QStringLiteral("print_copy"));
+}
+
+void InvoiceHandler::print(const QString& eventType)
+{
+    const QVariantMap data = invoicePrintPrepareData(*m_record);
+    const QString note = eventType == QLatin1String("print_copy") ? m_eventNote : QString();
+    auto self = shared_from_this();
+    DocumentPrint::start(
+        DocumentPrint::storedTemplate(QStringLiteral("invoice")), data,
+        [self, eventType, note] {
+            if (self->m_id <= 0) {
+                qWarning() << "InvoiceHandler: printed an invoice that is not stored";
+                self->end(QStringLiteral("eventSaveError"));
+                return;
+            }
+            self->storeEvent(
+                self->m_id,
+                self->makeEvent(self->m_record ? self->m_record->head : QVariantMap(), eventType,
+                                note, 0, {}),
+                [self](const QVariantMap& stored) {
+                    self->m_lastEvent = stored;
+                    self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+                    self->end(QStringLiteral("invoicePrinted"));
+                },
+                [self] { self->end(QStringLiteral("eventSaveError")); });
+        },
+        [self, eventType](const QVariantMap& record) {
+            if (eventType == QLatin1String("print_copy")) {
+                --self->m_copyCount;
+            }
+            self->end(QStringLiteral("invoicePrintError"), record);
+        });
 }
 
 namespace {

@@ -58,6 +58,12 @@ public:
     void _fursInvoiceConfirm(bool delayed = false);
     static bool fursVerifyCode(const QString& text);
 
+    // The first print and a copy: "invoicePrinted" {} once the "print" or "print_copy" event
+    // is stored, "invoicePrintError" with the print service's record (no event is logged and
+    // a failed copy keeps its number for the retry), or "eventSaveError" when the event
+    // cannot be stored. Without a held record nothing happens.
+    void _invoicePrint();
+    void _invoicePrintCopy(const QString& note = {});
     // The values of the print template "invoice" for `record` with the copy count held;
     // `record` becomes the held record.
     QVariantMap invoicePrintPrepareData(const InvoiceData& record);
@@ -94,6 +100,8 @@ private:
     QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,
                           qint64 optionalId, const QString& optionalValue) const;
     void updateHead(const QVariantMap& row, Done done);
+
+    void print(const QString& eventType);
 
     void confirmRequest();
     void confirmReply(const CustomEvent& event);

@@ -1,6 +1,8 @@
 #include "documents/OrderHandler.h"
 
+#include "documents/DocumentPrint.h"
 #include "documents/OrderDocument.h"
+#include "documents/OrderPrintData.h"
 
 namespace {
 
@@ -22,6 +24,25 @@ public:
             return;
         }
         removeDocument(id, head);
+    }
+
+    void print()
+    {
+        if (!m_record || !begin(QStringLiteral("orderPrintError"))) {
+            return;
+        }
+        auto self = shared_from_this();
+        DocumentPrint::start(
+            DocumentPrint::storedTemplate(QStringLiteral("order")),
+            OrderPrintData::order(*m_record), [self] { finished(self, "orderPrinted", {}); },
+            [self](const QVariantMap& record) { finished(self, "orderPrintError", record); });
+    }
+
+private:
+    static void finished(const std::shared_ptr<OrderDocument>& self, const char* type,
+                         const QVariantMap& params)
+    {
+        static_cast<OpenOrder&>(*self).end(QLatin1String(type), params);
     }
 };
 
@@ -107,4 +128,9 @@ void OrderHandler::_orderDelete(qint64 id, bool head, bool content)
 void OrderHandler::closeConnection()
 {
     order().closeConnection();
+}
+
+void OrderHandler::_orderPrint()
+{
+    order().print();
 }

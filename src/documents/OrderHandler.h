@@ -14,6 +14,7 @@
 //   _orderSave          "orderSaved" {orderID}     or "orderSaveError" {}
 //   _orderUpdateHead    "orderUpdated" {}          or "orderUpdateError" {}
 //   _orderDelete        "orderDeleted" {}          or "orderDeleteError" {}
+//   _orderPrint         "orderPrinted" {}          or "orderPrintError" {type, error, msg}
 // An operation started while another runs is refused with its error event, after the call.
 class OrderHandler
 {
@@ -36,6 +37,8 @@ public:
     static void _orderUpdateHead(const QVariantMap& row);
     // Neither flag: "orderDeleted" within the call. `head` deletes the lines too.
     static void _orderDelete(qint64 id, bool head = true, bool content = true);
+    // Prints the held record with the template "order"; nothing without a held record.
+    static void _orderPrint();
 
     // The next operation opens a new connection, in the data directory of that moment.
     static void closeConnection();

@@ -1,6 +1,9 @@
 #include "documents/ReportHandler.h"
 
+#include "documents/DocumentPrint.h"
+#include "documents/ReportPrintout.h"
 #include "documents/ReportRun.h"
+#include "peripherals/Printing/TemplateHelper.h"
 #include "platform/Clock.h"
 
 #include <QtDebug>
@@ -108,4 +111,33 @@ const std::optional<ReportData>& ReportHandler::_getData() const
 void ReportHandler::_clearData()
 {
     m_data.reset();
+}
+
+void ReportHandler::_reportPrint()
+{
+    if (!m_data) {
+        return;
+    }
+    auto self = shared_from_this();
+    if (m_printing) {
+        qWarning() << "ReportHandler: a printout is still running; refused";
+        Clock::post(
+            [self] { self->dispatchEvent(CustomEvent(QStringLiteral("reportPrintError"))); });
+        return;
+    }
+    m_printing = true;
+    const QVariantMap data = ReportPrintout::printData(*m_data, m_date);
+    const QString markup =
+        ReportPrintout::markup(*m_data, data, ReportPrintout::Flags::of(m_employee),
+                               ReportPrintout::width(TemplateHelper::_getColMax()));
+    DocumentPrint::start(
+        markup, data,
+        [self] {
+            self->m_printing = false;
+            self->dispatchEvent(CustomEvent(QStringLiteral("reportPrinted")));
+        },
+        [self](const QVariantMap& record) {
+            self->m_printing = false;
+            self->dispatchEvent(CustomEvent(QStringLiteral("reportPrintError"), record));
+        });
 }

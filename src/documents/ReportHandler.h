@@ -14,6 +14,7 @@ class ReportRun;
 
 // Computes the daily report of one business day from the stored documents:
 //   _setData(date)  "complete" {data: the ReportData}   or "reportError" {}
+//   _reportPrint    "reportPrinted" {}                  or "reportPrintError" {type, …}
 // A new _setData abandons the run in flight, which then sends nothing. The logged-in
 // employee's row decides "own documents only"; the screen hands it in with setEmployee, since
 // the global store belongs to the screens' layer.
@@ -38,6 +39,10 @@ public:
     void _setData(const QString& date);
     const std::optional<ReportData>& _getData() const;
     void _clearData();
+    // Prints the held report on the receipt printer, laid out for the invoice template's
+    // width; nothing without a held report. A second print while one runs is refused with
+    // "reportPrintError" {} after the call.
+    void _reportPrint();
 
     const QString& date() const { return m_date; }
     const ReportWindow& window() const { return m_window; }
@@ -51,4 +56,5 @@ private:
     ReportWindow m_window;
     std::optional<ReportData> m_data;
     std::shared_ptr<ReportRun> m_run;
+    bool m_printing = false;
 };

@@ -4,13 +4,10 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <mutex>
-
 #include <sys/stat.h>
 
 namespace {
 
-std::mutex g_mutex;
 QString g_dataDir;
 QString g_preparedDir;
 
@@ -55,8 +52,6 @@ void prepare(const QString& dir)
 
 QString AppPaths::dataDir()
 {
-    // The database worker asks too, from its own thread.
-    const std::lock_guard lock(g_mutex);
     QString dir = g_dataDir;
     if (dir.isEmpty()) {
         dir = qEnvironmentVariable(kEnvVar);
@@ -76,7 +71,6 @@ QString AppPaths::dataDir()
 
 void AppPaths::setDataDir(const QString& dir)
 {
-    const std::lock_guard lock(g_mutex);
     g_dataDir = dir;
     g_preparedDir.clear();
 }

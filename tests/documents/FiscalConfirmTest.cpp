@@ -214,6 +214,25 @@ TEST_F(FiscalConfirmTest, ARefusalIsPassedOnAndNothingIsStored)
     expectUnconfirmed(h->_getID());
 }
 
+TEST_F(FiscalConfirmTest, ACodeThatIsNotTheInvoicesOwnIsRefused)
+{
+    // Computed over another total, as a register that summed its lines wrongly would.
+    InvoiceData inv = fiscalInvoice(false);
+    const QString zoi = InvoiceHandler::_fursGenerateZoi("2026-03-14 09:30:00", 15, "PP1", "BLAG1",
+                                                         inv.total() + 0.01);
+    inv.head["furs_zoi"] = zoi;
+    inv.head["furs_qr_value"] = InvoiceHandler::_fursGenerateQRcode(zoi, "2026-03-14 09:30:00");
+    auto h = saved(inv);
+    EventRecorder rec(h->dispatcher(), kHandlerEvents);
+    h->_fursInvoiceConfirm();
+    const auto e = rec.waitFor(kConfirmFinals, 15000);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(rec.types(), QStringList({"invoiceConfirmFailed"}));
+    EXPECT_TRUE(e->params().value("error_msg").toString().endsWith(": zoi"))
+        << e->params().value("error_msg").toString().toStdString();
+    expectUnconfirmed(h->_getID());
+}
+
 TEST_F(FiscalConfirmTest, FailuresOfTheServiceGiveTheFixedConnectionError)
 {
     struct Case

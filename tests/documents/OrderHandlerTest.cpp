@@ -153,6 +153,27 @@ TEST_F(OrderHandlerTest, EditReplacesTheLinesAndChangesOnlyTheGivenColumns)
     EXPECT_EQ(lineTitles("orders_content", "order_id", id), QStringList({"Vino"}));
 }
 
+TEST_F(OrderHandlerTest, EditOfTheOlderSequenceDeletesTheLinesFirst)
+{
+    const qint64 id = saveNew(sampleOrder(3));
+    const auto deleted = run([&] { OrderHandler::_orderDelete(id, false, true); },
+                             {"orderDeleted", "orderDeleteError"});
+    ASSERT_TRUE(deleted && deleted->type() == "orderDeleted");
+    OrderData edit;
+    edit.head = {{"id", id}, {"employee_id", 9}};
+    edit.content = {orderLine(1, "Vino", 1, 0.22, 4.0), orderLine(2, "Voda", 1, 0.095, 1.0)};
+    OrderHandler::_setData(id, edit);
+    const auto saved = run([] { OrderHandler::_orderSave(); }, {"orderSaved", "orderSaveError"});
+    ASSERT_TRUE(saved && saved->type() == "orderSaved");
+    EXPECT_EQ(lineTitles("orders_content", "order_id", id), QStringList({"Vino", "Voda"}));
+    EXPECT_EQ(rows("SELECT doc_number FROM orders WHERE id = :id", {{"id", id}})
+                  .first()
+                  .toMap()
+                  .value("doc_number")
+                  .toInt(),
+              12);
+}
+
 TEST_F(OrderHandlerTest, FailedEditLeavesTheStoredOrderAsItWas)
 {
     const qint64 id = saveNew(sampleOrder(2));

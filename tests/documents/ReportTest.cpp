@@ -2,8 +2,10 @@
 
 #include "core/Settings.h"
 #include "documents/ReportHandler.h"
+#include "documents/ReportStatements.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -344,21 +346,45 @@ TEST_F(ReportTest, ANewRunAbandonsTheOldOneAndFailuresAreReported)
     invoice("2026-03-14 09:00:00", 7, {{1, "Kava", 1, 0.22, 2}}, {{1, 2}});
     auto h = ReportHandler::create();
     EventRecorder rec(h->dispatcher(), {"complete", "reportError"});
-    h->_setData("2026-03-13");
-    // Let the first run take a few of its steps, then start another.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
+    // Runs abandoned after 0, 1, 2 … turns of the loop: every "complete" that arrives carries
+    // the day of the latest _setData, never one of an abandoned run.
+    const QMap<QString, QString> cash{{"2026-03-13", "Gotovina=1"}, {"2026-03-14", "Gotovina=2"}};
+    QStringList wrong;
+    int marker = 0;
+    h->addEventListener("complete", &marker, [&](const CustomEvent& e) {
+        const QString got = pairs(e.params().value("data").toMap().value("summary").toList(),
+                                  "title", "total_price")
+                                .first();
+        if (got != cash.value(h->date())) {
+            wrong << h->date() + " got " + got;
+        }
+    });
+    for (int i = 0; i < 24; ++i) {
+        h->_setData(i % 2 == 0 ? "2026-03-13" : "2026-03-14");
+        for (int turn = 0; turn < i % 8; ++turn) {
+            QCoreApplication::processEvents();
+        }
     }
-    ASSERT_TRUE(rec.events().isEmpty());
     h->_setData("2026-03-14");
-    ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
+    ASSERT_TRUE(testloop::runUntil(
+        [&] { return !rec.events().isEmpty() && !h->_getData()->summary.isEmpty(); }));
     testloop::runUntilIdle();
-    ASSERT_EQ(rec.types(), QStringList({"complete"}));
-    EXPECT_EQ(pairs(rec.events().first().params().value("data").toMap().value("summary").toList(),
+    h->removeAllListeners(&marker);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
+    EXPECT_EQ(rec.count("reportError"), 0);
+    EXPECT_EQ(pairs(rec.events().last().params().value("data").toMap().value("summary").toList(),
                     "title", "total_price")
                   .first(),
               "Gotovina=2");
     EXPECT_EQ(h->_getData()->summary.first().toMap().value("total_price").toDouble(), 2);
+
+    // A run abandoned before its first answer sends nothing.
+    rec.clear();
+    h->_setData("2026-03-13");
+    h->_setData("2026-03-14");
+    ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
+    testloop::runUntilIdle();
+    EXPECT_EQ(rec.types(), QStringList({"complete"}));
     h->_clearData();
     EXPECT_FALSE(h->_getData());
 
@@ -376,6 +402,50 @@ TEST_F(ReportTest, ANewRunAbandonsTheOldOneAndFailuresAreReported)
     h->_setData("14.03.2026");
     ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
     EXPECT_EQ(rec.types(), QStringList({"reportError"}));
+}
+
+} // namespace
+
+namespace {
+
+// Every report statement finds documents through the indexes on their date columns and lines
+// through the indexes on the referring columns: no document or line table is scanned whole.
+TEST_F(ReportTest, StatementsUseTheIndexes)
+{
+    const QVariantMap values{
+        {"start", "2026-03-14 00:00:00"}, {"end", "2026-03-15 00:00:00"}, {"employee", 7},
+        {"open", "0000-00-00 00:00:00"},  {"delivery_title", "x"},        {"type", 1}};
+    // Small lookup tables may be read whole; so may SQLite's own intermediate results.
+    const QRegularExpression allowed(
+        QStringLiteral("SCAN (pt|schedule|payment_types|CONSTANT ROW|\\(subquery-\\d+\\))"));
+    for (bool own : {false, true}) {
+        for (bool delivery : {false, true}) {
+            for (const QString& statement : ReportStatements::all(own, delivery)) {
+                QVariantMap bound;
+                for (auto it = values.begin(); it != values.end(); ++it) {
+                    if (statement.contains(":" + it.key())) {
+                        bound.insert(it.key(), it.value());
+                    }
+                }
+                const auto plan = sql("EXPLAIN QUERY PLAN " + statement, bound);
+                ASSERT_TRUE(plan) << statement.toStdString();
+                QStringList details;
+                for (const QVariant& r : *plan) {
+                    details << r.toMap().value("detail").toString();
+                }
+                for (const QString& d : details) {
+                    if (d.startsWith("SCAN ")) {
+                        EXPECT_TRUE(allowed.match(d).hasMatch())
+                            << d.toStdString() << "\n in " << statement.toStdString() << "\n"
+                            << details.join('\n').toStdString();
+                    }
+                }
+                EXPECT_TRUE(details.join('\n').contains("USING INDEX idx_") ||
+                            details.join('\n').contains("USING COVERING INDEX idx_"))
+                    << statement.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

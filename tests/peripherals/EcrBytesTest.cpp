@@ -1,8 +1,13 @@
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "peripherals/Bankart/EcrProtocol.h"
 #include "peripherals/Bankart/EcrRequest.h"
 #include "peripherals/Bankart/EcrStream.h"
 #include "peripherals/Bankart/PaymentBankart.h"
+#include "peripherals/Bankart/TerminalAddress.h"
 #include "peripherals/Bankart/TerminalResponse.h"
+
+#include "support/TempDataDir.h"
 
 #include <QCryptographicHash>
 
@@ -289,6 +294,35 @@ TEST(EcrBytes, StreamCutsItems)
     EXPECT_FALSE(stream.hasPartial());
     // Bytes outside a frame are one item up to the next frame or reply byte.
     EXPECT_EQ(stream.feed("xy" + msg), (QList<QByteArray>{"xy", msg}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TerminalAddressArgument, SetsTheLanTerminal)
+{
+    TempDataDir dir;
+    Settings::_init();
+    const struct
+    {
+        QStringList args;
+        QString address;
+        QString port;
+    } cases[] = {
+        {{"zelvik-pos", "--pos-terminal", "127.0.0.1:1500"}, "127.0.0.1", "1500"},
+        {{"zelvik-pos", "--pos-terminal=127.0.0.1:41234"}, "127.0.0.1", "41234"},
+        {{"zelvik-pos", "--pos-terminal", "127.0.0.1"}, "127.0.0.1", "41234"}, // no port: ignored
+        {{"zelvik-pos", "--pos-terminal", "127.0.0.1:99999"}, "127.0.0.1", "41234"},
+        {{"zelvik-pos"}, "127.0.0.1", "41234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        TerminalAddress::applyArguments(c.args);
+        EXPECT_EQ(Settings::text(SettingsKeys::pos_terminal_type), "LAN");
+        EXPECT_EQ(Settings::text(SettingsKeys::pos_terminal_LAN_address), c.address);
+        EXPECT_EQ(Settings::text(SettingsKeys::pos_terminal_LAN_port), c.port);
+    }
 }
 
 } // namespace

@@ -373,8 +373,12 @@ TEST_F(PaymentBankartTest, SecondCallWhileRunningIsIgnored)
 TEST_F(PaymentBankartTest, PrintJobsAsTheTerminalLogsThem)
 {
     const QString letters = QStringLiteral("Čaj šipek žganje ćevap đuveč łódź");
-    for (const char* charset : {"utf-8", "windows-1250", "cp852", "iso8859-2"}) {
+    for (const char* charset : {"utf-8", "windows-1250", "cp852", "iso8859-2", "generic"}) {
         SCOPED_TRACE(charset);
+        // A printer without a national table gets the letters without their marks.
+        const QString shown = QByteArray(charset) == "generic"
+                                  ? QStringLiteral("Caj sipek zganje cevap duvec lodz")
+                                  : letters;
         auto sim = terminal({"--charset", charset});
         auto p = PaymentBankart::create();
         int jobs = 0;
@@ -394,8 +398,8 @@ TEST_F(PaymentBankartTest, PrintJobsAsTheTerminalLogsThem)
             EXPECT_EQ(rec.count("bankartConnectComplete"), 1); // one link for the whole job
         }
         const QString log = sim->log();
-        EXPECT_TRUE(log.contains("| 11 " + letters)) << log.right(2000).toStdString();
-        EXPECT_TRUE(log.contains("| 136 " + letters));
+        EXPECT_TRUE(log.contains("| 11 " + shown)) << log.right(2000).toStdString();
+        EXPECT_TRUE(log.contains("| 136 " + shown));
         EXPECT_EQ(log.count("<FF> end of the print job"), 3);
         EXPECT_EQ(count("payment_transactions_bankart_log"), 0);
     }

@@ -60,7 +60,8 @@ protected:
         QList<QVariantMap> out;
         sqlite3* db = nullptr;
         sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db);
-        sqlite3_busy_timeout(db, 2000);
+        // The layer's worker may still be closing its connection.
+        sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8(), -1, &st, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
@@ -91,7 +92,8 @@ protected:
     {
         sqlite3* db = nullptr;
         sqlite3_open(AppPaths::filePath("data.db").toUtf8(), &db);
-        sqlite3_busy_timeout(db, 2000);
+        // The layer's worker may still be closing its connection.
+        sqlite3_busy_timeout(db, 5000);
         char* err = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8(), nullptr, nullptr, &err), SQLITE_OK)
             << (err ? err : "");

@@ -159,9 +159,13 @@ TEST_F(PaymentMonetaTest, AcceptedStartCountsDownAndIsPaidAfterThePolls)
                                "mp_code", "card_type", "issuer_name", "acquirer_name", "tid"}) {
         EXPECT_EQ(details[0].value(column).toString(), full.value(column).toString()) << column;
     }
-    // Nothing runs on after the end.
+    // Nothing runs on after the end, and the object serves no second attempt.
+    m->_transaction(5);
+    m->_void(full.value("reference_id").toString());
     step(30000);
     EXPECT_EQ(steps().count("check_status"), 3);
+    EXPECT_EQ(steps().count("init"), 1);
+    EXPECT_EQ(steps().count("void"), 0);
 }
 
 TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
@@ -187,9 +191,10 @@ TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
     EXPECT_FALSE(rec->waitFor(kFinals, 0).has_value());
     step(4999);
     EXPECT_FALSE(rec->waitFor(kFinals, 0).has_value());
-    const int checks = static_cast<int>(steps().count("check_status"));
     step(1);
     done = rec->waitFor(kFinals, 10000);
+    idle();
+    const qsizetype checks = steps().count("check_status");
     ASSERT_TRUE(done && done->type() == "monetaError");
     EXPECT_EQ(done->params().value("error").toInt(), 20);
     EXPECT_EQ(done->params().value("msg").toString(),
@@ -197,7 +202,7 @@ TEST_F(PaymentMonetaTest, FinalStatusOtherThanPayedAndExpiry)
     EXPECT_TRUE(rec->events().at(rec->events().size() - 2).params() ==
                 (QVariantMap{{"status", "expired"}, {"timeoutTime", "00:00"}}));
     step(30000);
-    EXPECT_LE(steps().count("check_status"), checks + 1);
+    EXPECT_EQ(steps().count("check_status"), checks);
     EXPECT_EQ(rec->count("monetaError"), 1);
 }
 

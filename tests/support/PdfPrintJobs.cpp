@@ -75,7 +75,10 @@ public:
             return;
         m_painter.end();
         record().sent = true;
-        Clock::post(std::move(sent));
+        if (m_owner->lateSendMs > 0)
+            Clock::setTimeout(m_owner->lateSendMs, std::move(sent));
+        else
+            Clock::post(std::move(sent));
     }
 
 private:

@@ -28,6 +28,7 @@ public:
     bool notStarted = false;
     int failPage = -1; // index of the page that fails to be added
     bool neverSend = false;
+    qint64 lateSendMs = 0; // the job reports sent only after this much fake-clock time
     qreal pageWidth = 226; // points: an 80 mm roll
     qreal pageHeight = 400;
     qreal pngScale = 4; // pixels per point of the PNG pages

@@ -2,6 +2,7 @@
 
 #include "backoffice/Sync/SyncValues.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 namespace {
@@ -52,17 +53,27 @@ void SyncArticles::_exec()
             if (!weak.lock()) {
                 return;
             }
-            const QJsonObject lists = data.value<QJsonValue>().toObject();
+            const QByteArray json = data.toByteArray();
+            const auto members = JsonScan::members(json, {0, json.size()});
             // All three lists or no table is touched.
-            for (const char* name : {"arts", "cats", "links"}) {
-                if (!lists.value(QLatin1String(name)).isArray()) {
-                    fail();
-                    return;
+            QHash<QString, QList<JsonScan::Span>> lists;
+            for (const auto& [key, span] :
+                 members.value_or(QList<std::pair<QString, JsonScan::Span>>{})) {
+                if (key == QLatin1String("arts") || key == QLatin1String("cats") ||
+                    key == QLatin1String("links")) {
+                    const auto elements = JsonScan::elements(json, span);
+                    if (elements) {
+                        lists.insert(key, *elements);
+                    }
                 }
             }
-            const QJsonArray arts = lists.value(QLatin1String("arts")).toArray();
-            const QJsonArray cats = lists.value(QLatin1String("cats")).toArray();
-            const QJsonArray links = lists.value(QLatin1String("links")).toArray();
+            if (lists.size() != 3) {
+                fail();
+                return;
+            }
+            const QList<JsonScan::Span> arts = lists.value(QStringLiteral("arts"));
+            const QList<JsonScan::Span> cats = lists.value(QStringLiteral("cats"));
+            const QList<JsonScan::Span> links = lists.value(QStringLiteral("links"));
             auto progress = [this](const QString& key) {
                 return [this, key](qint64 current, qint64 total) {
                     status(key, current < total ? progressText(current, total)
@@ -71,15 +82,16 @@ void SyncArticles::_exec()
             };
             status(QStringLiteral("sync_articles_updating"));
             refillFromJson(
-                QStringLiteral("articles"), arts, articleRow,
+                QStringLiteral("articles"), json, arts, articleRow,
                 progress(QStringLiteral("sync_articles_updating")), [=, this] {
                     status(QStringLiteral("sync_categories_updating"));
-                    refillFromJson(QStringLiteral("categories"), cats, categoryRow, {}, [=, this] {
-                        status(QStringLiteral("sync_categories_linking"));
-                        refillFromJson(QStringLiteral("categories_links"), links, linkRow,
-                                       progress(QStringLiteral("sync_categories_linking")),
-                                       [this] { complete(); });
-                    });
+                    refillFromJson(
+                        QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
+                            status(QStringLiteral("sync_categories_linking"));
+                            refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
+                                           progress(QStringLiteral("sync_categories_linking")),
+                                           [this] { complete(); });
+                        });
                 });
         },
         true);

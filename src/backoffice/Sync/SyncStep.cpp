@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcSync, "zelvik.sync")
 
@@ -27,6 +30,26 @@ const QString kSqlProgress = QStringLiteral("sqlProgress");
 
 // Rows converted and written per batch of a refill from a JSON list.
 constexpr int kRefillBatch = 500;
+
+// Writes every member of the row into the row with its id (names from the schema only).
+bool updateById(SQLiteBatch& batch, const QString& table, const QVariantMap& row)
+{
+    QStringList sets;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (!DatabaseSchema::hasColumn(table, it.key())) {
+            return false;
+        }
+        if (it.key() != QLatin1String("id")) {
+            sets << it.key() + QStringLiteral(" = :") + it.key();
+        }
+    }
+    return sets.isEmpty() ||
+           batch
+               .query(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = :id"),
+                      row)
+               .has_value();
+}
 
 } // namespace
 
@@ -144,7 +167,7 @@ void SyncStep::stopListeningToDb()
 }
 
 void SyncStep::callAction(const QString& action, const QVariantMap& fields,
-                          std::function<void(const QVariantMap&)> onComplete, bool keepJson)
+                          std::function<void(const QVariantMap&)> onComplete, bool rawData)
 {
     if (m_ended) {
         return;
@@ -168,28 +191,30 @@ void SyncStep::callAction(const QString& action, const QVariantMap& fields,
             self->authError();
         }
     });
-    if (!ZelvikAPI::_call_action(action, fields, keepJson)) {
+    if (!ZelvikAPI::_call_action(action, fields, rawData)) {
         stopListeningToApi();
         fail();
     }
 }
 
 void SyncStep::pull(const QString& action, const QVariantMap& fields, Expect expect,
-                    std::function<void(const QVariant&)> onData, bool keepJson)
+                    std::function<void(const QVariant&)> onData, bool rawData)
 {
     std::weak_ptr<SyncStep> weak = weak_from_this();
     callAction(
         action, fields,
-        [weak, expect, onData, keepJson](const QVariantMap& envelope) {
+        [weak, expect, onData, rawData](const QVariantMap& envelope) {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             const QVariant data = ApiResponse::data(envelope);
             bool fits = false;
-            if (keepJson) {
-                const QJsonValue json = data.value<QJsonValue>();
-                fits = expect == Expect::List ? json.isArray() : json.isObject();
+            if (rawData) {
+                const QByteArray json = data.toByteArray();
+                fits = data.typeId() == QMetaType::QByteArray &&
+                       JsonScan::firstByte(json, {0, json.size()}) ==
+                           (expect == Expect::List ? '[' : '{');
             } else {
                 fits = data.typeId() ==
                        (expect == Expect::List ? QMetaType::QVariantList : QMetaType::QVariantMap);
@@ -200,7 +225,7 @@ void SyncStep::pull(const QString& action, const QVariantMap& fields, Expect exp
             }
             onData(data);
         },
-        keepJson);
+        rawData);
 }
 
 void SyncStep::query(const QString& statement, const QVariantMap& values,
@@ -304,19 +329,20 @@ SyncStep::Progress SyncStep::makeProgress(std::function<void(qint64, qint64)> on
     return out;
 }
 
-void SyncStep::refillFromJson(const QString& table, const QJsonArray& list, RowConverter convert,
+void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
+                              const QList<JsonScan::Span>& elements, RowConverter convert,
                               std::function<void(qint64, qint64)> onProgress,
                               std::function<void()> onDone)
 {
     if (m_ended) {
         return;
     }
-    const qint64 total = list.size();
+    const qint64 total = elements.size();
     const Progress progress = makeProgress(std::move(onProgress));
     const auto post = progress.post;
     const auto deliver = progress.deliver;
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    auto work = [table, list, convert, post, total](SQLiteBatch& batch) {
+    auto work = [table, json, elements, convert, post, total](SQLiteBatch& batch) {
         const TableSpec* spec = DatabaseSchema::find(table);
         if (!spec || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
             !batch.query(spec->query)) {
@@ -327,29 +353,61 @@ void SyncStep::refillFromJson(const QString& table, const QJsonArray& list, RowC
                 return false;
             }
         }
-        // A repeated id leaves one row with the values of its later element.
-        QHash<qint64, qint64> lastOfId;
-        for (qint64 i = 0; i < total; ++i) {
-            const QJsonValue id = list.at(i).toObject().value(QLatin1String("id"));
-            if (id.isDouble()) {
-                lastOfId.insert(static_cast<qint64>(id.toDouble()), i);
-            }
-        }
+        // Each element is parsed on its own, so the payload is never held as records whole.
+        // A repeated id leaves one row with the values of its later element: replaced in the
+        // batch in hand, or updated once its batch is written.
         QVariantList rows;
         rows.reserve(kRefillBatch);
-        for (qint64 i = 0; i < total; ++i) {
-            const QJsonObject element = list.at(i).toObject();
-            const QJsonValue id = element.value(QLatin1String("id"));
-            const bool superseded =
-                id.isDouble() && lastOfId.value(static_cast<qint64>(id.toDouble())) != i;
-            if (!superseded) {
-                rows << convert(element);
+        QHash<qint64, qsizetype> seen; // id -> index in `rows`, or -1 once written
+        QList<qint64> idsInBatch;
+        auto flush = [&] {
+            if (!rows.isEmpty() && !batch.insert(table, rows)) {
+                return false;
             }
-            if (rows.size() >= kRefillBatch || i + 1 == total) {
-                if (!rows.isEmpty() && !batch.insert(table, rows)) {
+            for (qint64 id : std::as_const(idsInBatch)) {
+                seen[id] = -1;
+            }
+            rows.clear();
+            idsInBatch.clear();
+            return true;
+        };
+        // Parsed a batch at a time: one document per batch, not per element.
+        QJsonArray parsed;
+        qint64 parsedFrom = 0;
+        for (qint64 i = 0; i < total; ++i) {
+            if (i == parsedFrom + parsed.size()) {
+                parsedFrom = i;
+                const qint64 last = std::min(total, i + kRefillBatch) - 1;
+                const JsonScan::Span span{elements.at(i).begin, elements.at(last).end};
+                const QJsonValue part =
+                    JsonScan::parse('[' + json.mid(span.begin, span.end - span.begin) + ']',
+                                    {0, span.end - span.begin + 2});
+                if (!part.isArray() || part.toArray().size() != last - i + 1) {
                     return false;
                 }
-                rows.clear();
+                parsed = part.toArray();
+            }
+            const QJsonValue element = parsed.at(i - parsedFrom);
+            if (!element.isObject()) {
+                return false;
+            }
+            const QVariantMap row = convert(element.toObject());
+            const qint64 id = SyncAck::wholeId(row.value(QStringLiteral("id")));
+            const bool keyed = id > 0;
+            const auto found = keyed ? seen.constFind(id) : seen.constEnd();
+            if (found == seen.constEnd()) {
+                if (keyed) {
+                    seen.insert(id, rows.size());
+                    idsInBatch << id;
+                }
+                rows << row;
+            } else if (*found >= 0) {
+                rows[*found] = row;
+            } else if (!flush() || !updateById(batch, table, row)) {
+                return false;
+            }
+            if ((rows.size() >= kRefillBatch || i + 1 == total) && !flush()) {
+                return false;
             }
             if (reportsProgress(i + 1, total)) {
                 post(i + 1, total);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventDispatcher.h"
+#include "core/JsonScan.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 
@@ -76,16 +77,16 @@ protected:
 
     // A back-office action; `onComplete` gets the reply envelope. A refused call, "error" or a
     // reply the caller finds lacking end the step with error 2, "authError" with
-    // "syncAuthError". With `keepJson`, `data` stays a QJsonValue (no conversion into records).
+    // "syncAuthError". With `rawData`, `data` stays its JSON text (no conversion into records).
     void callAction(const QString& action, const QVariantMap& fields,
                     std::function<void(const QVariantMap& envelope)> onComplete,
-                    bool keepJson = false);
+                    bool rawData = false);
 
     // The pull skeleton: a request whose reply `data` must be a list (or an object); anything
     // else fails the step with error 2 before `onData` is called.
     enum class Expect { List, Object };
     void pull(const QString& action, const QVariantMap& fields, Expect expect,
-              std::function<void(const QVariant& data)> onData, bool keepJson = false);
+              std::function<void(const QVariant& data)> onData, bool rawData = false);
 
     // Database work; a failure ends the step with error 2.
     void query(const QString& statement, const QVariantMap& values,
@@ -97,11 +98,13 @@ protected:
     void transaction(std::function<bool(SQLiteBatch&)> work,
                      std::function<void(bool ok, const QVariantMap& answer)> onDone);
 
-    // Replaces `table` with rows converted, a batch at a time, from a JSON list, in one
-    // transaction: a failure leaves the old table whole. `onProgress` is called on this thread
-    // as rows are written (when the database runs apart from it) or once the last is written.
+    // Replaces `table` with rows converted, a batch at a time, from the JSON objects at
+    // `elements` of `json`, in one transaction: a failure (also an element that is no object)
+    // leaves the old table whole. `onProgress` is called on this thread as rows are written
+    // (when the database runs apart from it) or once the last is written.
     using RowConverter = std::function<QVariantMap(const QJsonObject&)>;
-    void refillFromJson(const QString& table, const QJsonArray& list, RowConverter convert,
+    void refillFromJson(const QString& table, const QByteArray& json,
+                        const QList<JsonScan::Span>& elements, RowConverter convert,
                         std::function<void(qint64, qint64)> onProgress,
                         std::function<void()> onDone);
 

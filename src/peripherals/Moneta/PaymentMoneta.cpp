@@ -171,8 +171,21 @@ void PaymentMoneta::sendRetrying(Request request, qint64 startedMs, std::functio
 
 // --- payment ------------------------------------------------------------------------------
 
+bool PaymentMoneta::begin(const char* name)
+{
+    if (m_started) {
+        qCWarning(lcMoneta) << name << "ignored: this object has served its attempt";
+        return false;
+    }
+    m_started = true;
+    return true;
+}
+
 void PaymentMoneta::_transaction(double amount)
 {
+    if (!begin("payment")) {
+        return;
+    }
     m_note.clear();
     const double rounded = FormatHelper::_roundNum(amount, 2);
     auto self = shared_from_this();
@@ -209,7 +222,8 @@ void PaymentMoneta::onStartAccepted(const QVariantMap& data)
                                          {QStringLiteral("ussd_pin"),
                                           token.left(token.size() - 1) + QStringLiteral("*PIN#")},
                                          {QStringLiteral("status"), QStringLiteral("waiting")}});
-    if (m_ended) {
+    // A listener may have cancelled already.
+    if (m_ended || m_cancelling) {
         return;
     }
     m_secondsLeft = _validityTimeoutSec;
@@ -337,6 +351,7 @@ void PaymentMoneta::_cancel()
     auto self = shared_from_this();
     // A cancel that fails leaves the payment running: the customer may pay all the same.
     auto resume = [self] {
+        self->m_cancelling = false;
         if (self->m_ended) {
             return;
         }
@@ -356,6 +371,7 @@ void PaymentMoneta::_cancel()
     };
     r.error = resume;
     r.authError = resume;
+    m_cancelling = true;
     sendRetrying(r, Clock::monotonicMs(), resume);
 }
 
@@ -363,6 +379,9 @@ void PaymentMoneta::_cancel()
 
 void PaymentMoneta::_void(const QString& referenceId, const QString& note)
 {
+    if (!begin("void")) {
+        return;
+    }
     m_referenceId = referenceId;
     m_note = note;
     auto self = shared_from_this();

@@ -15,7 +15,7 @@ class SQLite;
 // out through the back-office action "moneta". Events on the object's own registry:
 // "monetaStatus", "monetaComplete" ({full_data} for a stored payment or void, {} for a
 // cancellation), "monetaError" and "monetaBusy". Hold it in a shared_ptr (create()); work in
-// flight keeps it alive.
+// flight keeps it alive. A second payment or void on one object is ignored.
 class PaymentMoneta : public std::enable_shared_from_this<PaymentMoneta>
 {
 public:
@@ -69,12 +69,15 @@ private:
     void requestAuthError();
     void sendVoid(const QVariantMap& sale);
     void transactionWrite(QVariantMap record, bool isVoid);
+    bool begin(const char* name);
     void fail(const QVariantMap& params);
     void end();
 
     EventDispatcher m_dispatcher;
     std::shared_ptr<SQLite> m_db;
+    bool m_started = false;
     bool m_ended = false;
+    bool m_cancelling = false;
     QString m_transactionId;
     QString m_referenceId;
     QString m_note;

@@ -137,28 +137,61 @@ void CharSets::appendUtf8(QByteArray& out, char32_t cp)
     }
 }
 
+namespace {
+
+enum class Kind { Utf8, Windows1250, Map };
+
+// The set a name stands for; the last name is remembered, as a run encodes every piece of a
+// printout with the same one.
+Kind kindOf(const QString& encoding, const QHash<char32_t, char>** map)
+{
+    static QString lastName;
+    static Kind lastKind = Kind::Map;
+    static const QHash<char32_t, char>* lastMap = &CharSets::mapGeneric();
+    if (encoding != lastName || lastName.isNull()) {
+        const QString name = encoding.toLower();
+        lastMap = &CharSets::mapGeneric();
+        lastKind = Kind::Map;
+        if (name == QLatin1String("utf-8"))
+            lastKind = Kind::Utf8;
+        else if (name == QLatin1String("windows-1250"))
+            lastKind = Kind::Windows1250;
+        else if (name == QLatin1String("cp852"))
+            lastMap = &CharSets::mapCP852();
+        else if (name == QLatin1String("iso8859-2"))
+            lastMap = &CharSets::iso8859_2();
+        lastName = encoding.isNull() ? QStringLiteral("") : encoding;
+    }
+    *map = lastMap;
+    return lastKind;
+}
+
+} // namespace
+
 QByteArray CharSets::encodeToBytes(const QString& text, const QString& encoding)
 {
-    const QString name = encoding.toLower();
     QByteArray out;
     out.reserve(text.size() + 8);
-    if (name == QLatin1String("utf-8")) {
+    appendEncoded(out, text, encoding);
+    return out;
+}
+
+void CharSets::appendEncoded(QByteArray& out, const QString& text, const QString& encoding)
+{
+    const QHash<char32_t, char>* map = nullptr;
+    const Kind kind = kindOf(encoding, &map);
+    if (kind == Kind::Utf8) {
         forEachCodePoint(text, [&](char32_t cp) { appendUtf8(out, cp); });
-        return out;
+        return;
     }
-    if (name == QLatin1String("windows-1250")) {
+    if (kind == Kind::Windows1250) {
         // What the code page lacks is written as "?", as converters do.
         forEachCodePoint(text, [&](char32_t cp) {
             const char b = windows1250Byte(cp);
             out.append(b != 0 || cp == 0 ? b : '?');
         });
-        return out;
+        return;
     }
-    const QHash<char32_t, char>* map = &mapGeneric();
-    if (name == QLatin1String("cp852"))
-        map = &mapCP852();
-    else if (name == QLatin1String("iso8859-2"))
-        map = &iso8859_2();
     forEachCodePoint(text, [&](char32_t cp) {
         if (cp < 0x80) {
             out.append(static_cast<char>(cp));
@@ -170,5 +203,4 @@ QByteArray CharSets::encodeToBytes(const QString& text, const QString& encoding)
         else
             appendUtf8(out, cp);
     });
-    return out;
 }

@@ -24,6 +24,8 @@ QString loadFonts()
     return family;
 }
 
+constexpr qreal kInkSlack = 2;
+
 } // namespace
 
 QFont PrintTextItem::printFont()
@@ -78,7 +80,9 @@ PrintTextItem::PrintTextItem(const QString& richText, const QString& align, qrea
     setUp(m_doc, richText, align);
     m_doc.setTextWidth(-1);
     const qreal natural = m_doc.idealWidth();
-    if (natural > pageWidth) {
+    // The ink of a last glyph (bold, or a wide letter) reaches past its advance by up to a
+    // pixel; a line of exactly the page's columns must not wrap for it.
+    if (natural > pageWidth + kInkSlack) {
         m_wrapped = true;
         m_doc.setTextWidth(std::max<qreal>(1, pageWidth - 5));
         m_size = QSizeF(std::max<qreal>(1, pageWidth - 4), m_doc.size().height() + 1);

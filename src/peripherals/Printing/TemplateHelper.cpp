@@ -90,6 +90,7 @@ TemplateBlock TemplateHelper::parsePrintTemplate_ExtractBlockData(const QString&
     while (it.hasNext()) {
         const auto m = it.next();
         block.args.insert(m.captured(1), m.captured(2));
+        block.argsHavePlaceholders |= m.captured(2).contains(QLatin1String("{%"));
     }
     const qsizetype valueStart = openEnd + 1;
     const qsizetype valueEnd = blockText.size() - block.tag.size() - 3;
@@ -99,9 +100,9 @@ TemplateBlock TemplateHelper::parsePrintTemplate_ExtractBlockData(const QString&
 
 QString TemplateHelper::cleanInserted(const QString& value)
 {
-    if (s_mode != QLatin1String("bytes") && s_mode != QLatin1String("ecr"))
+    if (s_modeKind != Mode::Bytes && s_modeKind != Mode::Ecr)
         return value;
-    const bool ecr = s_mode == QLatin1String("ecr");
+    const bool ecr = s_modeKind == Mode::Ecr;
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
@@ -157,25 +158,57 @@ QString TemplateHelper::parsePrintTemplate_ReplaceValues(const QString& text,
 void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& values,
                                 const QVariantMap& record)
 {
-    TemplateBlock block;
-    block.tag = raw.tag;
+    TemplateBlock block = raw;
     block.value = parsePrintTemplate_ReplaceValues(raw.value, values, record);
-    for (auto it = raw.args.constBegin(); it != raw.args.constEnd(); ++it)
-        block.args.insert(it.key(), parsePrintTemplate_ReplaceValues(it.value(), values, record));
-    if (s_mode == QLatin1String("bytes"))
+    if (raw.argsHavePlaceholders) {
+        for (auto it = raw.args.constBegin(); it != raw.args.constEnd(); ++it) {
+            if (it.value().contains(QLatin1String("{%")))
+                block.args[it.key()] = parsePrintTemplate_ReplaceValues(it.value(), values, record);
+        }
+        block.argsChanged();
+    }
+    switch (s_modeKind) {
+    case Mode::Bytes:
         s_bytes += parsePrintTemplate_GeneratePartBytes(block);
-    else if (s_mode == QLatin1String("sprite"))
+        break;
+    case Mode::Sprite:
         parsePrintTemplate_GeneratePartSprite(block);
-    else if (s_mode == QLatin1String("ecr"))
+        break;
+    case Mode::Ecr:
         parsePrintTemplate_GeneratePartECR(block);
+        break;
+    case Mode::None:
+        break;
+    }
 }
 
-void TemplateHelper::renderContainer(const TemplateBlock& container, const QVariantMap& data,
+void TemplateHelper::renderContainer(const ReadBlock& container, const QVariantMap& data,
                                      const QVariantMap& record)
 {
-    const QStringList inner = parsePrintTemplate_GetBlocks(container.value);
-    for (const QString& text : inner)
-        renderLeaf(parsePrintTemplate_ExtractBlockData(text), data, record);
+    for (const TemplateBlock& inner : container.inner)
+        renderLeaf(inner, data, record);
+}
+
+std::shared_ptr<const QList<TemplateHelper::ReadBlock>>
+TemplateHelper::readMarkup(const QString& markup)
+{
+    static QHash<QString, std::shared_ptr<const QList<ReadBlock>>> cache;
+    if (auto hit = cache.value(markup))
+        return hit;
+    auto blocks = std::make_shared<QList<ReadBlock>>();
+    for (const QString& text : parsePrintTemplate_GetBlocks(markup)) {
+        ReadBlock read{parsePrintTemplate_ExtractBlockData(text), {}};
+        read.block.attrs(); // read once here; every copy of the block shares it
+        for (const QString& innerText : parsePrintTemplate_GetBlocks(read.block.value)) {
+            read.inner.append(parsePrintTemplate_ExtractBlockData(innerText));
+            read.inner.last().attrs();
+        }
+        blocks->append(std::move(read));
+    }
+    if (cache.size() >= 16)
+        cache.clear();
+    cache.insert(markup, blocks);
+    return blocks;
 }
 
 TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup,
@@ -184,37 +217,41 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
                                                            const QString& mode)
 {
     s_mode = mode;
+    s_modeKind = mode == QLatin1String("bytes")    ? Mode::Bytes
+                 : mode == QLatin1String("sprite") ? Mode::Sprite
+                 : mode == QLatin1String("ecr")    ? Mode::Ecr
+                                                   : Mode::None;
     s_encoding = encoding.isEmpty() ? QStringLiteral("generic") : encoding;
     _columnNumMax = 0;
     _getColMax();
     s_bytes.clear();
+    if (s_modeKind == Mode::Bytes)
+        s_bytes.reserve(16384);
     s_ecr = QStringLiteral("1");
     if (mode == QLatin1String("sprite"))
         s_page = std::make_unique<PageImage>();
     else
         s_page.reset();
 
-    for (const QString& text : parsePrintTemplate_GetBlocks(markup)) {
-        const TemplateBlock block = parsePrintTemplate_ExtractBlockData(text);
+    const auto blocks = readMarkup(markup);
+    for (const ReadBlock& read : *blocks) {
+        const TemplateBlock& block = read.block;
         const QString& tag = block.tag;
         if (tag.contains(QLatin1String("_row"))) {
             const QVariantList rows = data.value(tag).toList();
-            if (rows.isEmpty())
-                continue;
-            const QStringList inner = parsePrintTemplate_GetBlocks(block.value);
             for (const QVariant& row : rows) {
                 const QVariantMap record = row.toMap();
-                for (const QString& innerText : inner)
-                    renderLeaf(parsePrintTemplate_ExtractBlockData(innerText), data, record);
+                for (const TemplateBlock& inner : read.inner)
+                    renderLeaf(inner, data, record);
             }
         } else if (tag == QLatin1String("partner")) {
             const QVariantMap partner = data.value(tag).toMap();
             if (data.contains(tag) &&
                 !NumberText::fromVariant(partner.value(QStringLiteral("partner_title"))).isEmpty())
-                renderContainer(block, data, partner);
+                renderContainer(read, data, partner);
         } else if (tag == QLatin1String("bon_data") || tag == QLatin1String("fiscal_data")) {
             if (data.contains(tag) && data.value(tag).canConvert<QVariantMap>())
-                renderContainer(block, data, data.value(tag).toMap());
+                renderContainer(read, data, data.value(tag).toMap());
         } else if (tag == QLatin1String("footer")) {
             if (s_page) {
                 TemplateBlock filled;
@@ -224,7 +261,7 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
                 s_page->moveTo(0, filled.number(QStringLiteral("bottomy"), 0) -
                                       filled.number(QStringLiteral("offsety"), 0));
             }
-            renderContainer(block, data, data.value(tag).toMap());
+            renderContainer(read, data, data.value(tag).toMap());
         } else {
             renderLeaf(block, data, {});
         }
@@ -232,8 +269,8 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
 
     Result result;
     if (mode == QLatin1String("bytes")) {
-        result.bytes = s_bytes;
-        s_bytes.clear();
+        result.bytes = std::move(s_bytes);
+        s_bytes = QByteArray();
     } else if (mode == QLatin1String("sprite")) {
         result.page = std::move(s_page);
     } else if (mode == QLatin1String("ecr")) {
@@ -246,17 +283,29 @@ int TemplateHelper::_getColMax()
 {
     if (_columnNumMax != 0)
         return _columnNumMax;
-    static const QRegularExpression cols(QStringLiteral("cols=\"(\\d+)\""));
-    int count = 0;
-    auto it = cols.globalMatch(Settings::printTemplate(SettingsKeys::PrintTemplate::invoice));
-    while (it.hasNext()) {
-        bool ok = false;
-        const int n = it.next().captured(1).toInt(&ok);
-        if (ok && n > count)
-            count = n;
+    const QString invoice = Settings::printTemplate(SettingsKeys::PrintTemplate::invoice);
+    // The count follows the stored template; it is read again only when that text changes.
+    if (s_colCount < 0 || invoice != s_colTemplate) {
+        static const QRegularExpression cols(QStringLiteral("cols=\"(\\d+)\""));
+        int count = 0;
+        auto it = cols.globalMatch(invoice);
+        while (it.hasNext()) {
+            bool ok = false;
+            const int n = it.next().captured(1).toInt(&ok);
+            if (ok && n > count)
+                count = n;
+        }
+        s_colTemplate = invoice;
+        s_colCount = count;
     }
-    if (Settings::text(SettingsKeys::printing_type) == QLatin1String("os_driver"))
-        _columnWidthMax = PageRenderer::measureWidth(count > 0 ? count : 42);
+    const int count = s_colCount;
+    if (Settings::text(SettingsKeys::printing_type) == QLatin1String("os_driver")) {
+        const int columns = count > 0 ? count : 42;
+        if (columns != s_widthColumns) {
+            _columnWidthMax = PageRenderer::measureWidth(columns);
+            s_widthColumns = columns;
+        }
+    }
     _columnNumMax = count;
     return count;
 }
@@ -278,6 +327,12 @@ void TemplateHelper::parsePrintTemplate_GeneratePartSprite(const TemplateBlock& 
 {
     if (s_page)
         PageRenderer::render(*s_page, block);
+}
+
+PrintTextItem* TemplateHelper::parsePrintTemplate_createTextSprite(const QString& richText,
+                                                                   const QString& align)
+{
+    return new PrintTextItem(richText, align, _columnWidthMax);
 }
 
 void TemplateHelper::parsePrintTemplate_GeneratePartECR(const TemplateBlock& block)

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "peripherals/Printing/PageImage.h"
+#include "peripherals/Printing/PrintTextItem.h"
 
 // Reads print-template markup, fills its placeholders from the print data, repeats row
 // containers over the data's arrays, shows or hides the other containers and hands every leaf
@@ -38,6 +39,10 @@ public:
     static QByteArray parsePrintTemplate_GeneratePartBytes(const TemplateBlock& block);
     static void parsePrintTemplate_GeneratePartSprite(const TemplateBlock& block);
     static void parsePrintTemplate_GeneratePartECR(const TemplateBlock& block);
+    // One text image of the page image, in the print font, for the run's page width.
+    static PrintTextItem*
+    parsePrintTemplate_createTextSprite(const QString& richText,
+                                        const QString& align = QStringLiteral("left"));
 
     static QString clearSpecialChars(const QString& text);
 
@@ -61,17 +66,32 @@ private:
                                                     const QVariantMap& fallback = {});
     static TemplateBlock parsePrintTemplate_ExtractBlockData(const QString& blockText);
 
+    // A top-level block with the blocks of its value, as read from the unfilled markup.
+    struct ReadBlock
+    {
+        TemplateBlock block;
+        QList<TemplateBlock> inner;
+    };
+    // The blocks of a markup; the reading of the last few markups is kept, as a template is
+    // printed again and again.
+    static std::shared_ptr<const QList<ReadBlock>> readMarkup(const QString& markup);
+
     static void renderLeaf(const TemplateBlock& raw, const QVariantMap& values,
                            const QVariantMap& record);
-    static void renderContainer(const TemplateBlock& container, const QVariantMap& data,
+    static void renderContainer(const ReadBlock& container, const QVariantMap& data,
                                 const QVariantMap& record);
     static QString cleanInserted(const QString& value);
 
+    enum class Mode { None, Bytes, Sprite, Ecr };
     static inline QString s_mode;
+    static inline Mode s_modeKind = Mode::None;
     static inline QString s_encoding;
     static inline int _columnNumMax = 0;
     static inline qreal _columnWidthMax = 0;
     static inline QByteArray s_bytes;
     static inline std::unique_ptr<PageImage> s_page;
     static inline QString s_ecr;
+    static inline QString s_colTemplate;
+    static inline int s_colCount = -1;
+    static inline int s_widthColumns = -1;
 };

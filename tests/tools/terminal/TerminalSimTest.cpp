@@ -638,3 +638,96 @@ TEST(TerminalSim, ReadyLineNamesPortAndLog)
         QStringLiteral("terminal-sim listening 127.0.0.1:%1 log=").arg(terminal.port())));
     EXPECT_TRUE(terminal.peer().readyLine().endsWith(QStringLiteral("terminal.log")));
 }
+
+TEST(TerminalSim, BadCheckCountSpoilsOnlyTheFirstCopiesOfEachMessage)
+{
+    Terminal terminal({QStringLiteral("--mode"), QStringLiteral("bad-check:1")});
+    ASSERT_TRUE(terminal.start());
+    Link link;
+    ASSERT_TRUE(link.open(terminal.port()));
+    link.send(sale1250Frame());
+    ASSERT_EQ(link.next(), QByteArray(1, ACK));
+    for (int message = 0; message < 3; ++message) {
+        SCOPED_TRACE(message);
+        const Message bad = readMessage(link.next());
+        EXPECT_FALSE(bad.checkOk);
+        link.send(QByteArray(1, NAK));
+        const Message good = readMessage(link.next());
+        EXPECT_TRUE(good.checkOk);
+        EXPECT_EQ(good.fields, bad.fields); // the same message, now with its right check byte
+        link.send(QByteArray(1, ACK));
+    }
+    EXPECT_TRUE(terminal.waitForOutput(QStringLiteral("sale amount=1250 result=approved")));
+}
+
+TEST(TerminalSim, NoAcceptLeavesConnectionsNeitherMadeNorRefused)
+{
+    Terminal terminal({QStringLiteral("--mode"), QStringLiteral("no-accept")});
+    ASSERT_TRUE(terminal.start());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, terminal.port());
+    testloop::runUntil([] { return false; }, 500);
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectingState);
+    socket.abort();
+
+    // Leaving the mode takes connections again on the same port.
+    terminal.setMode(QStringLiteral("approve"));
+    ASSERT_TRUE(terminal.waitForOutput(QStringLiteral("mode approve")));
+    EXPECT_EQ(sale(terminal, "1250").display(), "ODOBRENO");
+}
+
+TEST(TerminalSim, WrongTypeAnswersASaleWithTheFinalMessageOfAVoid)
+{
+    Terminal terminal({QStringLiteral("--mode"), QStringLiteral("wrong-type")});
+    ASSERT_TRUE(terminal.start());
+    const Message m = sale(terminal, "1250");
+    EXPECT_TRUE(m.checkOk);
+    EXPECT_EQ(m.field(0).mid(10, 2), "10");
+    EXPECT_EQ(m.field(0).mid(12, 2), "01");
+    EXPECT_EQ(m.field(1), "1250");
+}
+
+TEST(TerminalSim, FullCardDataCarriesTheWholeNumberAndAPinBlock)
+{
+    for (const char* kind : {"masked", "full"}) {
+        SCOPED_TRACE(kind);
+        Terminal terminal({QStringLiteral("--card-data"), QString::fromLatin1(kind)});
+        ASSERT_TRUE(terminal.start());
+        const Message m = sale(terminal, "1250");
+        const bool full = QByteArray(kind) == "full";
+        EXPECT_EQ(m.field(6), full ? "5413330089010019" : "541333******0019");
+        EXPECT_EQ(m.field(32), full ? "1234ABCD5678EF90" : "");
+    }
+}
+
+TEST(TerminalSim, SegmentsJoinOrSplitTheWrites)
+{
+    for (const char* kind : {"joined", "split"}) {
+        SCOPED_TRACE(kind);
+        Terminal terminal({QStringLiteral("--segments"), QString::fromLatin1(kind)});
+        ASSERT_TRUE(terminal.start());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, terminal.port());
+        ASSERT_TRUE(
+            testloop::runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        QList<QByteArray> reads;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket,
+                         [&] { reads << socket.readAll(); });
+        socket.write(sale1250Frame());
+        ASSERT_TRUE(testloop::runUntil(
+            [&] { return reads.join().count(ETX) >= 1 && reads.join().size() > 5; }, 3000));
+        testloop::runUntil([] { return false; }, 150);
+        if (QByteArray(kind) == "joined") {
+            // The ACK and the whole first message in one delivery.
+            ASSERT_FALSE(reads.isEmpty());
+            EXPECT_EQ(reads.first().left(3), QByteArray(1, ACK) + QByteArray(2, STX));
+            EXPECT_TRUE(readMessage(reads.first().mid(1)).checkOk);
+        } else {
+            // The ACK alone, then the message in two parts.
+            ASSERT_GE(reads.size(), 3);
+            EXPECT_EQ(reads.at(0), QByteArray(1, ACK));
+            EXPECT_FALSE(reads.at(1).contains(ETX));
+            EXPECT_TRUE(readMessage(reads.at(1) + reads.at(2)).checkOk);
+        }
+    }
+}

@@ -1,0 +1,157 @@
+// The article pull of a catalogue of 100,000 articles from the back-office simulator over
+// HTTPS on loopback into a real data.db: the whole step (request sent to "syncComplete") and
+// its database side (reply in hand to "syncComplete", statuses going to a listener), with the
+// register's peak resident memory during the step.
+#include "backoffice/BackofficeSim.h"
+#include "backoffice/Sync/Sync.h"
+#include "backoffice/Sync/SyncStep.h"
+#include "backoffice/ZelvikAPI.h"
+#include "core/LangPack.h"
+#include "core/SQLite.h"
+#include "core/Settings.h"
+#include "platform/AppPaths.h"
+
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kArticles = 100000;
+
+// Resident memory of this process in MiB: the peak since the last reset, or the current.
+double rssMiB(const char* field = "VmHWM:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<int>(qstrlen(field)))
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toDouble() /
+                   1024.0;
+        }
+    }
+    return 0;
+}
+
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+struct Register
+{
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-sync-XXXXXX")};
+    BackofficeSim sim{{QStringLiteral("--catalogue"), QString::number(kArticles)}};
+    bool ready = false;
+
+    Register()
+    {
+        qputenv("ZELVIK_SECRET_STORE", "file");
+        AppPaths::setDataDir(dir.path());
+        Settings::_init();
+        if (!sim.start()) {
+            return;
+        }
+        sim.pointRegisterAtIt();
+        Settings::_writeLocalEncryptedSettings(QStringLiteral("user"), BackofficeSim::demoUser());
+        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"),
+                                               BackofficeSim::demoPassword());
+        Settings::_writeLocalSettings(QStringLiteral("code"), BackofficeSim::demoCode());
+        LangPack::_loadLangPack(QStringLiteral("en"));
+        ZelvikAPI::_init(QStringLiteral("en"));
+        Sync::_init();
+        // Signs in once, so that the measured step is the pull alone.
+        bool done = false;
+        Sync::addEventListener(QStringLiteral("syncComplete"), &done,
+                               [&done](const CustomEvent&) { done = true; });
+        Sync::_exec({QStringLiteral("employees")});
+        ready = testloop::runUntil([&done] { return done; }, 30000);
+        Sync::removeAllListeners(&done);
+    }
+    ~Register() { AppPaths::setDataDir(QString()); }
+};
+
+void BM_ArticlePull(benchmark::State& state)
+{
+    Register reg;
+    if (!reg.ready) {
+        state.SkipWithError("the simulator or the sign-in failed");
+        return;
+    }
+    double dbSeconds = 0;
+    double peak = 0;
+    double base = 0;
+    qint64 statuses = 0;
+    for (auto _ : state) {
+        std::shared_ptr<SyncStep> step = Sync::createStep(QStringLiteral("articles"));
+        QElapsedTimer total;
+        QElapsedTimer database;
+        QString end;
+        // Registered before the step's own listener: the moment the reply is in hand.
+        ZelvikAPI::addEventListener(QStringLiteral("complete"), &end,
+                                    [&database](const CustomEvent&) { database.start(); });
+        step->addEventListener(QStringLiteral("syncStatus"), &end,
+                               [&statuses](const CustomEvent&) { ++statuses; });
+        // A real event loop that sleeps while the worker writes, as the register's does.
+        QEventLoop loop;
+        for (const char* type : {"syncComplete", "syncError", "syncAuthError"}) {
+            step->addEventListener(QLatin1String(type), &end, [&end, &loop](const CustomEvent& e) {
+                end = e.type();
+                loop.quit();
+            });
+        }
+        resetPeakRss();
+        const double before = rssMiB("VmRSS:");
+        base = base > 0 ? base : before;
+        total.start();
+        step->_exec();
+        if (end.isEmpty()) {
+            loop.exec();
+        }
+        const double seconds = total.nsecsElapsed() / 1e9;
+        dbSeconds = database.isValid() ? database.nsecsElapsed() / 1e9 : 0;
+        // Freed memory stays with the process, so the first pull shows what one pull costs.
+        peak = peak > 0 ? peak : rssMiB();
+        ZelvikAPI::removeAllListeners(&end);
+        state.SetIterationTime(seconds);
+        if (end != QLatin1String("syncComplete")) {
+            state.SkipWithError("the pull failed");
+            break;
+        }
+    }
+    const double rows = kArticles + 6 + kArticles; // articles, categories, links
+    state.counters["db_rows_per_s"] = dbSeconds > 0 ? rows / dbSeconds : 0;
+    state.counters["db_side_s"] = dbSeconds;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["rss_before_MiB"] = base;
+    state.counters["statuses"] = static_cast<double>(statuses) / state.iterations();
+}
+BENCHMARK(BM_ArticlePull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
