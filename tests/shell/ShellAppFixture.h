@@ -74,12 +74,14 @@ protected:
         Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
     }
 
-    void startMain(const QString& osClass = OsInfo::Linux, QSize size = QSize(960, 720))
+    void startMain(const QString& osClass = OsInfo::Linux, QSize size = QSize(960, 720),
+                   bool showWindow = true)
     {
         Main::Options o;
         o.osClass = osClass;
         o.mobile = false;
         o.stageSize = size;
+        o.showWindow = showWindow;
         main = std::make_unique<Main>(o);
         driver = std::make_unique<SceneDriver>(*main->stage());
     }
