@@ -1,5 +1,6 @@
 #include "peripherals/Bankart/EcrRequest.h"
 
+#include "core/NumberText.h"
 #include "peripherals/Bankart/EcrProtocol.h"
 
 #include <QStringList>
@@ -47,7 +48,8 @@ QString EcrRequest::payloadText() const
     const bool withAmount = type == QLatin1String("01") || type == QLatin1String("10");
     QStringList f(20);
     f[0] = header();
-    f[1] = withAmount ? QString::number(EcrProtocol::amountToCents(amount)) : QStringLiteral("0");
+    f[1] = withAmount ? NumberText::fromVariant(QVariant(EcrProtocol::amountToCents(amount)))
+                      : QStringLiteral("0");
     f[3] = QStringLiteral("+0");
     f[4] = QStringLiteral("978");
     f[15] = QStringLiteral("08");
