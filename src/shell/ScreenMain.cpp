@@ -36,6 +36,7 @@ struct Factories
 {
     QHash<QString, ScreenMain::SlideFactory> slides;
     ScreenMain::MenuFactory menu;
+    quint16 transferPort = SyncSocketServer::kDefaultPort;
 };
 
 Factories& factories()
@@ -86,6 +87,11 @@ void ScreenMain::setSlideFactory(const QString& name, SlideFactory factory)
 void ScreenMain::setOptionsMenuFactory(MenuFactory factory)
 {
     factories().menu = std::move(factory);
+}
+
+void ScreenMain::setTransferPort(quint16 port)
+{
+    factories().transferPort = port;
 }
 
 ScreenMain::ScreenMain(const QVariantMap& request, QGraphicsItem* parent)
@@ -288,7 +294,7 @@ void ScreenMain::waitForButtons(bool retry, bool cancel)
 void ScreenMain::launch()
 {
     if (Settings::number(SettingsKeys::orders) == 0) {
-        m_serverListening = SyncSocketServer::_startServer();
+        m_serverListening = SyncSocketServer::_startServer(factories().transferPort);
         if (m_serverListening) {
             SyncSocketServer::addEventListener(QStringLiteral("socketDataReceived"), this,
                                                [this](const CustomEvent& e) { onTransfer(e); });
