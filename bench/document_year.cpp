@@ -438,6 +438,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    // A day's file fills the first page too when the window is off.
+    benchmark::RegisterBenchmark(
+        "BM_DocumentsPage/no_window/day",
+        [](benchmark::State& s) { runQuery(s, "day", documentsPage(false), {}); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     for (const std::string which : {"empty", "year"}) {
         benchmark::RegisterBenchmark(
             ("BM_DocumentsPage/30_days/" + which).c_str(),

@@ -30,6 +30,7 @@ const QStringList kIndexes = {
     "invoices_content(invoice_id)",
     "invoices_payments(invoice_id)",
     "invoices_payments(info_datetime)",
+    "invoices_payments(payment_type,info_datetime)",
     "invoices_void_references(invoice_id)",
     "invoices_events(invoice_id)",
     "invoices_events(synced)",
