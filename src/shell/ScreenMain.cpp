@@ -27,6 +27,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -352,8 +353,11 @@ bool ScreenMain::senderAllowed(const QString& address)
     if (sender.isLoopback()) {
         return true;
     }
-    const QStringList listed =
-        Settings::text(SettingsKeys::transfer_allowed_senders).split(QLatin1Char('|'));
+    // Joined by the vertical bar; commas, semicolons and blanks part them too, as the server
+    // reads the setting when it chooses the interfaces it listens on.
+    static const QRegularExpression separators(QStringLiteral("[|,;\\s]+"));
+    const QStringList listed = Settings::text(SettingsKeys::transfer_allowed_senders)
+                                   .split(separators, Qt::SkipEmptyParts);
     for (const QString& entry : listed) {
         QHostAddress allowed(entry.trimmed());
         if (!allowed.isNull() &&

@@ -225,8 +225,13 @@ TEST_F(ShellApp, CancelledOpenShiftRestartsTheEntry)
     typePin("1111");
     ShiftDialog* shift = screenMain()->_shiftDialog;
     ASSERT_TRUE(pump([&] { return shift->_dialogOpened(); }));
+    EXPECT_FALSE(pin()->isEnabled()) << "the pad and keys stay off under the open-shift dialog";
+    EXPECT_FALSE(main->preventTouch()->isActive());
     ASSERT_TRUE(pump([&] { return screenMain()->keypad()->isOpen(); }));
     screenMain()->keypad()->_hide();
+    settle(600);
+    driver->key(Qt::Key_5, Qt::NoModifier, "5");
+    EXPECT_EQ(pin()->entry(), "1111");
     settle(600);
     tap(shift->cancelButton());
     settle(600);
@@ -234,4 +239,29 @@ TEST_F(ShellApp, CancelledOpenShiftRestartsTheEntry)
     EXPECT_TRUE(pin()->isEnabled());
     EXPECT_EQ(screenMain()->_slideCurrent, "pin");
     EXPECT_TRUE(dbRows("SELECT * FROM shifts").isEmpty());
+}
+
+TEST_F(ShellApp, FailedWriteLowersTheBlockerAndKeepsTheDialogOpen)
+{
+    startToPin({"--set", "shifts=0"});
+    typePin("2222");
+    ASSERT_TRUE(pump([&] { return screenMain()->_slideCurrent == "invoice"; }));
+    auto db = SQLite::create();
+    EventRecorder rec(db->dispatcher(), {"sqlComplete", "sqlError"});
+    db->_sqlQuery("CREATE TRIGGER refuse BEFORE INSERT ON deposits BEGIN SELECT RAISE(ABORT, "
+                  "'refused'); END");
+    ASSERT_EQ(rec.waitFor({"sqlComplete", "sqlError"})->type(), "sqlComplete");
+    CashDepositDialog* d = screenMain()->_cashDepositDialog;
+    d->_show();
+    ASSERT_TRUE(pump([&] { return screenMain()->keypad()->isOpen(); }));
+    screenMain()->keypad()->_hide();
+    settle(600);
+    d->noteInput()->_setInputValue("Menjalnina");
+    tap(d->okButton());
+    EXPECT_TRUE(main->preventTouch()->isActive()) << "the blocker is up while the write runs";
+    ASSERT_TRUE(pump([&] { return !d->isWriting(); }));
+    EXPECT_FALSE(main->preventTouch()->isActive());
+    EXPECT_TRUE(d->_dialogOpened());
+    EXPECT_EQ(d->noteInput()->_getInputValue(), "Menjalnina");
+    EXPECT_TRUE(dbRows("SELECT * FROM deposits").isEmpty());
 }

@@ -151,9 +151,9 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
         m_stage->addEventListener(Stage::RESIZE_SCREEN, this,
                                   [this](const CustomEvent&) { layOut(); });
     }
-    disable();
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_deactivate();
+    // Off until the first _show; the touch blocker is not the slide's to raise yet.
+    for (CustomButton* button : std::as_const(m_buttons)) {
+        button->_touchDisable();
     }
 }
 
