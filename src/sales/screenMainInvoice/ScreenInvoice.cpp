@@ -1,5 +1,6 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
+#include "backoffice/ArticleSearchIndex.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -44,16 +45,6 @@ const QString kSqlError = QStringLiteral("sqlError");
 bool ordersMode()
 {
     return Settings::text(SettingsKeys::orders) == QLatin1String("1");
-}
-
-// A LIKE pattern that matches the text as typed: %, _ and the escape itself are characters.
-QString containsPattern(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QStringLiteral("%") + t + QStringLiteral("%");
 }
 
 TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool bold,
@@ -163,7 +154,8 @@ QRectF ScreenInvoice::articleBounds() const
 {
     const qreal w = GlobalStore::rescaleStageWidth();
     const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 521, 0), h - 51);
+    // Up to the tabs, so that search rows keep their prices clear of them.
+    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 540, 0), h - 51);
 }
 
 QRectF ScreenInvoice::catsBounds() const
@@ -181,7 +173,7 @@ void ScreenInvoice::layOut()
         bg->setSize(w, h);
     }
     const QRectF receipt = receiptBounds();
-    static_cast<RectShape*>(m_receiptArea)->setSize(kReceiptW, h - kTopBar - kHeaderH);
+    static_cast<RectShape*>(m_receiptArea)->setSize(kReceiptW, std::max<qreal>(h - 225 - receipt.top(), 0));
     m_receiptArea->setPos(0, receipt.top());
     if (_invoiceList) {
         _invoiceList->_regenerateList(receipt);
@@ -499,35 +491,69 @@ void ScreenInvoice::searchGo(const QString& text)
     }
     m_searchDb = SQLite::create();
     m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-        QVariantList records;
-        for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
-            records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
-        }
-        dropArticleStatements();
-        removeArtList();
-        m_arts = new ArtList(articleBounds(), this);
-        m_arts->setPos(articleBounds().topLeft());
-        if (m_cats) {
-            m_arts->stackBefore(m_cats);
-        }
-        m_arts->_populateSearchList(records);
-        m_arts->_render();
-        m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-            addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-        });
+        showSearchRows(e.params().value(QStringLiteral("data")).toList());
     });
     m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
         dropArticleStatements();
         qCWarning(lcSales) << "article search failed";
     });
-    m_searchDb->_sqlQuery(
-        QStringLiteral("SELECT * FROM articles WHERE code LIKE :t ESCAPE '\\' "
-                       "OR bar_code LIKE :t ESCAPE '\\' OR title LIKE :lo ESCAPE '\\' "
-                       "OR title LIKE :up ESCAPE '\\' "
-                       "ORDER BY title ASC, code ASC, bar_code ASC LIMIT 50"),
-        {{QStringLiteral("t"), containsPattern(text)},
-         {QStringLiteral("lo"), containsPattern(text.toLower())},
-         {QStringLiteral("up"), containsPattern(text.toUpper())}});
+    if (text.size() < ArticleSearchIndex::kMinLength) {
+        plainSearch(text);
+        return;
+    }
+    // The index when it matches the articles, else the plain scan with the same results.
+    SQLite* db = m_searchDb.get();
+    db->removeAllListeners(this);
+    auto fallBack = [this, text] {
+        m_searchDb->removeAllListeners(this);
+        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
+            showSearchRows(e.params().value(QStringLiteral("data")).toList());
+        });
+        m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+            dropArticleStatements();
+            qCWarning(lcSales) << "article search failed";
+        });
+        plainSearch(text);
+    };
+    db->addEventListener(kSqlComplete, this, [this, text, fallBack](const CustomEvent& e) {
+        if (e.params().value(QStringLiteral("data")).toList().isEmpty()) {
+            fallBack();
+            return;
+        }
+        m_searchDb->removeAllListeners(this);
+        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& done) {
+            showSearchRows(done.params().value(QStringLiteral("data")).toList());
+        });
+        m_searchDb->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
+        m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(), ArticleSearchIndex::values(text));
+    });
+    db->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
+    db->_sqlQuery(ArticleSearchIndex::freshStatement());
+}
+
+void ScreenInvoice::plainSearch(const QString& text)
+{
+    m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(), ArticleSearchIndex::plainValues(text));
+}
+
+void ScreenInvoice::showSearchRows(const QVariantList& rows)
+{
+    QVariantList records;
+    for (const QVariant& v : rows) {
+        records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
+    }
+    dropArticleStatements();
+    removeArtList();
+    m_arts = new ArtList(articleBounds(), this);
+    m_arts->setPos(articleBounds().topLeft());
+    if (m_cats) {
+        m_arts->stackBefore(m_cats);
+    }
+    m_arts->_populateSearchList(records);
+    m_arts->_render();
+    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
+        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
+    });
 }
 
 void ScreenInvoice::addArticle(const QVariantMap& record)

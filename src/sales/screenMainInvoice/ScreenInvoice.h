@@ -102,6 +102,8 @@ private:
     void loadArticles(const QVariant& catId);
     void searchReset();
     void searchGo(const QString& text);
+    void plainSearch(const QString& text);
+    void showSearchRows(const QVariantList& rows);
     void dropArticleStatements();
     void removeArtList();
     void addArticle(const QVariantMap& record);
