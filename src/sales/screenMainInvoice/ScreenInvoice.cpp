@@ -16,6 +16,7 @@
 #include "sales/screenMainInvoice/InvoiceTotals.h"
 #include "sales/screenMainInvoice/MasterDiscountDialog.h"
 #include "sales/screenMainInvoice/NoteDialog.h"
+#include "sales/screenMainInvoice/PartnerDialog.h"
 #include "shell/CustomButton.h"
 #include "shell/GlobalStore.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
@@ -86,7 +87,7 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     m_position->setPos(Theme::padding, kTopBar + 27);
 
     _invoiceTotals = new InvoiceTotals(this);
-    _invoiceTotals->partnerButton()->onClick(this, [] {});
+    _invoiceTotals->partnerButton()->onClick(this, [this] { _partnerDialog->_show(); });
     _invoiceTotals->discountButton()->onClick(this, [this] { _masterDiscountDialog->_show(); });
     _invoiceTotals->printOrderButton()->onClick(this, [this] { _saveTapped(); });
 
@@ -115,6 +116,9 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _masterDiscountDialog->setCurrentSource([this] { return _masterDiscountData; });
     _masterDiscountDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                             [this](const CustomEvent& e) { onDiscountDialog(e); });
+    _partnerDialog = new PartnerDialog(this);
+    _partnerDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
+                                     [this](const CustomEvent& e) { onPartnerDialog(e); });
 
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
@@ -205,6 +209,7 @@ void ScreenInvoice::_show(const QVariantMap& params)
     }
     _noteDialog->_hide(true);
     _masterDiscountDialog->_hide(true);
+    _partnerDialog->_hide(true);
     callOptionsMenu("_closeMenu", true, true);
 
     const bool orders = ordersMode();
@@ -338,6 +343,7 @@ void ScreenInvoice::_resetInvoice()
     }
     _invoiceTotals->_restartTotals();
     _partnerData = {};
+    _partnerDialog->_restartPartner();
     m_masterDiscountManualSet = false;
     _masterDiscountData = 0;
     _invoiceTotals->_discountSet(0);
@@ -578,7 +584,8 @@ bool ScreenInvoice::receiptFrozen() const
 
 bool ScreenInvoice::hasOpenDialog() const
 {
-    return receiptFrozen() || _noteDialog->_dialogOpened() || _masterDiscountDialog->_dialogOpened();
+    return receiptFrozen() || _noteDialog->_dialogOpened() ||
+           _masterDiscountDialog->_dialogOpened() || _partnerDialog->_dialogOpened();
 }
 
 bool ScreenInvoice::scansAccepted() const
@@ -696,6 +703,25 @@ void ScreenInvoice::onDiscountDialog(const CustomEvent& e)
         applyMasterDiscount(ArtData::number(e.params().value(QStringLiteral("data"))), true);
     } else if (type == QLatin1String("cleared")) {
         applyMasterDiscount(0, false);
+    }
+}
+
+void ScreenInvoice::onPartnerDialog(const CustomEvent& e)
+{
+    setSaveEnabled(true);
+    const QString type = e.params().value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("selected")) {
+        _partnerData = e.params().value(QStringLiteral("data")).toMap();
+        _invoiceTotals->_partnerSet(_partnerData);
+        if (!m_masterDiscountManualSet) {
+            applyMasterDiscount(ArtData::number(_partnerData.value(QStringLiteral("discount"))), false);
+        }
+    } else if (type == QLatin1String("cleared")) {
+        if (!m_masterDiscountManualSet) {
+            applyMasterDiscount(0, false);
+        }
+        _partnerData = {};
+        _invoiceTotals->_partnerSet(QVariant());
     }
 }
 
@@ -1057,9 +1083,7 @@ void ScreenInvoice::transferLines()
     const QString title = _transferHead.value(QStringLiteral("partner_title")).toString();
     if (!title.isEmpty()) {
         _partnerData = QVariantMap{
-            // A transferred partner is no row of this device's partners table.
-            {QStringLiteral("id"), 0},
-            {QStringLiteral("transfer_partner_id"), _transferHead.value(QStringLiteral("partner_id"))},
+            {QStringLiteral("id"), ArtData::number(_transferHead.value(QStringLiteral("partner_id")))},
             {QStringLiteral("code"), _transferHead.value(QStringLiteral("partner_code")).toString()},
             {QStringLiteral("title"), title},
             {QStringLiteral("title2"), _transferHead.value(QStringLiteral("partner_title2")).toString()},
@@ -1070,6 +1094,9 @@ void ScreenInvoice::transferLines()
             {QStringLiteral("tel"), _transferHead.value(QStringLiteral("partner_tel")).toString()},
             {QStringLiteral("email"), _transferHead.value(QStringLiteral("partner_email")).toString()},
             {QStringLiteral("discount"), 0}};
+        _partnerDialog->_setPartner(_partnerData);
+        // Its id is the sender's: an edit of it is saved as a new row of this device.
+        _partnerDialog->markTransferred();
         _invoiceTotals->_partnerSet(_partnerData);
     }
     const int p = ArtData::precision();
