@@ -1,0 +1,104 @@
+#include "sales/screenMainInvoice/ArtData.h"
+
+#include "core/FormatHelper.h"
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+
+#include <cmath>
+
+namespace {
+
+const QStringList kArticleFields = {
+    QStringLiteral("id"),         QStringLiteral("code"),         QStringLiteral("bar_code"),
+    QStringLiteral("title"),      QStringLiteral("unit_id"),      QStringLiteral("unit_mark"),
+    QStringLiteral("unit_title"), QStringLiteral("price"),        QStringLiteral("vat_id"),
+    QStringLiteral("vat_percents"), QStringLiteral("vat_calc"), QStringLiteral("vat_nontaxable_id")};
+
+} // namespace
+
+QVariantMap ArtData::fromArticle(const QVariantMap& row, Source source)
+{
+    QVariantMap out;
+    for (const QString& f : kArticleFields) {
+        out.insert(f, row.value(f));
+    }
+    out.insert(QStringLiteral("short_desc"), QString());
+    out.insert(QStringLiteral("quantity"), 1.0);
+    out.insert(QStringLiteral("discount"), 0.0);
+    if (source == Source::Tile) {
+        out.insert(QStringLiteral("color"), row.value(QStringLiteral("color")).toString());
+    }
+    out.insert(QStringLiteral("image"), row.value(QStringLiteral("image_file_local")).toString());
+    return out;
+}
+
+void ArtData::compute(QVariantMap& line, int p, int pa)
+{
+    const double price = number(line.value(QStringLiteral("price")));
+    const double quantity = number(line.value(QStringLiteral("quantity")));
+    const double discount = clampDiscount(line.value(QStringLiteral("discount")));
+    const double vat = number(line.value(QStringLiteral("vat_calc")));
+    const double priceNovat = FormatHelper::_roundNum(price / (1 + vat), pa);
+    const double gross = FormatHelper::_roundNum(price * quantity, p);
+    const double totalDiscount = FormatHelper::_roundNum(gross * (discount / 100), p);
+    const double totalPrice = FormatHelper::_roundNum(gross - totalDiscount, p);
+    const double subtotal = FormatHelper::_roundNum(totalPrice / (1 + vat), p);
+    const double totalVat = FormatHelper::_roundNum(totalPrice - subtotal, p);
+    line.insert(QStringLiteral("price_novat"), priceNovat);
+    line.insert(QStringLiteral("total_discount"), totalDiscount);
+    line.insert(QStringLiteral("total_price"), totalPrice);
+    line.insert(QStringLiteral("subtotal"), subtotal);
+    line.insert(QStringLiteral("total_vat"), totalVat);
+}
+
+void ArtData::compute(QVariantMap& line)
+{
+    compute(line, precision(), articlePrecision());
+}
+
+bool ArtData::isNumber(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return false;
+    }
+    bool ok = false;
+    double d = 0;
+    if (value.typeId() == QMetaType::QString) {
+        d = value.toString().trimmed().toDouble(&ok);
+    } else {
+        d = value.toDouble(&ok);
+    }
+    return ok && std::isfinite(d);
+}
+
+double ArtData::number(const QVariant& value)
+{
+    if (!isNumber(value)) {
+        return 0;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        return value.toString().trimmed().toDouble();
+    }
+    return value.toDouble();
+}
+
+double ArtData::clampDiscount(const QVariant& value)
+{
+    const double d = number(value);
+    return d > 100 ? 100 : (d < -100 ? -100 : d);
+}
+
+bool ArtData::isArticleId(const QVariant& id)
+{
+    return isNumber(id) && number(id) != 0;
+}
+
+int ArtData::precision()
+{
+    return static_cast<int>(Settings::integer(SettingsKeys::number_decimal_precision, 2));
+}
+
+int ArtData::articlePrecision()
+{
+    return static_cast<int>(Settings::integer(SettingsKeys::number_art_decimal_precision, 2));
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "sales/screenMainInvoice/InvoiceListItem.h"
+#include "ui/DisplayObject.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class ArtList;
+class CatsList;
+class CustomButton;
+class InvoiceList;
+class InvoiceTotals;
+class MasterDiscountDialog;
+class ModalDialog;
+class NoteDialog;
+class PartnerDialog;
+class SQLite;
+class TextField;
+
+// The sales slide: category tabs, the article grid or search rows, the receipt under its
+// document-number header, the totals panel and the finish, clear and (open orders) save
+// buttons. Articles arrive by tap, search row or barcode scan. While the checkout is open the
+// receipt is frozen: scans are dropped and transfers refused.
+class ScreenInvoice : public DisplayObject, public InvoiceHost
+{
+    Q_OBJECT
+public:
+    static inline const QString ORDER_SAVE_SIMULATE_COMPLETE =
+        QStringLiteral("orderSaveSimulateComplete");
+
+    explicit ScreenInvoice(QGraphicsItem* parent = nullptr);
+    ~ScreenInvoice() override;
+
+    // Public fields the checkout, the totals panel and the open-orders screen use.
+    InvoiceList* _invoiceList = nullptr;
+    InvoiceTotals* _invoiceTotals = nullptr;
+    QVariantMap _partnerData;
+    double _masterDiscountData = 0;
+    double _positionID = 0;
+    QString _positionTitle;
+    QString _positionNote;
+    QString _orderID;
+    QVariantMap _transferHead;
+    QVariantList _transferContent;
+    QPointer<ModalDialog> _printDialog;
+    NoteDialog* _noteDialog = nullptr;
+    MasterDiscountDialog* _masterDiscountDialog = nullptr;
+    PartnerDialog* _partnerDialog = nullptr;
+
+    void _show(const QVariantMap& params = {});
+    void _hide();
+    void _restart();
+    void _resetInvoice();
+    void _saveTapped();
+    void _clearMemory();
+    bool hasOpenDialog() const;
+
+    // The checkout: opened by the finish buttons on a receipt with lines.
+    void setPrintDialog(ModalDialog* dialog);
+
+    // A transferred document is taken only when it is well formed: `head` an object,
+    // `content` an array or absent, and in every line kept (a non-zero `art_id`) `price`,
+    // `vat`, `quantity` and `discount` finite numbers or texts of them, with `vat` >= 0.
+    static bool transferValid(const QVariant& document);
+    // False while the receipt is frozen (checkout open) or a load runs.
+    bool acceptsTransfer() const;
+    // True while the checkout is open: the receipt must stay as the checkout totalled it.
+    bool receiptFrozen() const;
+    // True while a scan may reach the receipt: this slide in front, nothing over it.
+    bool scansAccepted() const;
+    bool isLoading() const { return m_loading; }
+
+    // InvoiceHost
+    double masterDiscount() const override { return _masterDiscountData; }
+    NoteDialog* noteDialog() const override { return _noteDialog; }
+
+    // For tests and the layout.
+    CatsList* catsList() const { return m_cats; }
+    ArtList* artList() const { return m_arts; }
+    TextField* headerField() const { return m_header; }
+    TextField* header2Field() const { return m_header2; }
+    TextField* positionField() const { return m_position; }
+    TextField* loadingField() const { return m_loadingText; }
+    CustomButton* finishButton() const { return m_finish; }
+    CustomButton* finishNarrowButton() const { return m_finishNarrow; }
+    CustomButton* saveButton() const { return m_save; }
+    CustomButton* clearButton() const { return m_clear; }
+    bool saveEnabled() const { return m_saveEnabled; }
+    int pendingScans() const { return static_cast<int>(m_scans.size()) + (m_scanBusy ? 1 : 0); }
+    static QString headerNumber();
+
+private:
+    void layOut();
+    QRectF receiptBounds() const;
+    QRectF articleBounds() const;
+    QRectF catsBounds() const;
+    void listenToOptionsMenu();
+    void callOptionsMenu(const char* method, bool arg = false, bool withArg = false);
+    void loadCategories();
+    void loadArticles(const QVariant& catId);
+    void searchReset();
+    void searchGo(const QString& text);
+    void plainSearch(const QString& text);
+    void showSearchRows(const QVariantList& rows);
+    void dropArticleStatements();
+    void removeArtList();
+    void addArticle(const QVariantMap& record);
+    void onScan(const QString& code);
+    void nextScan();
+    void finishTapped();
+    void setSaveEnabled(bool on);
+    void blocker(bool on);
+    void onTotals(const QVariantMap& totals);
+    void onMasterDiscountRestart();
+    void onDiscountDialog(const CustomEvent& e);
+    void onPartnerDialog(const CustomEvent& e);
+    void applyMasterDiscount(double percent, bool manual);
+    void buildAndSave();
+    void saveFinished();
+    void loadOrder(const QString& id);
+    void loadTransfer(const QVariantMap& document);
+    void transferLookup(int index);
+    void transferLines();
+    void loadFailed();
+    void endLoad();
+
+    QVariantMap m_params;
+    bool m_masterDiscountManualSet = false;
+    bool m_saveEnabled = true;
+    bool m_loading = false;
+    bool m_saving = false;
+    bool m_scanBusy = false;
+    QStringList m_scans;
+    int m_loadGeneration = 0;
+    CatsList* m_cats = nullptr;
+    ArtList* m_arts = nullptr;
+    std::shared_ptr<SQLite> m_catsDb;
+    std::shared_ptr<SQLite> m_artsDb;
+    std::shared_ptr<SQLite> m_searchDb;
+    std::shared_ptr<SQLite> m_scanDb;
+    std::shared_ptr<SQLite> m_loadDb;
+    TextField* m_header = nullptr;
+    TextField* m_header2 = nullptr;
+    TextField* m_position = nullptr;
+    TextField* m_loadingText = nullptr;
+    CustomButton* m_finish = nullptr;
+    CustomButton* m_finishNarrow = nullptr;
+    CustomButton* m_save = nullptr;
+    CustomButton* m_clear = nullptr;
+    DisplayObject* m_receiptArea = nullptr;
+    QPointer<DisplayObject> m_menu;
+    bool m_scanListening = false;
+};
