@@ -29,6 +29,7 @@ QVariantMap ReceiptStandIn::line(int id, const QString& title, double qty, doubl
             {"unit_mark", "kos"},
             {"unit_title", "kos"},
             {"quantity", qty},
+            {"price", gross},
             {"price_novat", std::round(gross / (1 + vat) * 10000) / 10000},
             {"vat_calc", vat},
             {"vat_nontaxable_id", 0},
