@@ -155,6 +155,42 @@ void BM_CheckoutIssue(benchmark::State& state)
 }
 BENCHMARK(BM_CheckoutIssue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The parts of the issue on their own, to see where its time goes.
+void BM_PartTakeNumber(benchmark::State& state)
+{
+    Database database;
+    auto numbering = DocumentNumbering::create();
+    for (auto _ : state) {
+        QVariantMap number;
+        numbering->addEventListener("numberTaken", &number,
+                                    [&](const CustomEvent& e) { number = e.params(); });
+        numbering->_take(DocumentNumbering::Sequence::Invoices);
+        testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
+        numbering->removeEventListener("numberTaken", &number);
+    }
+}
+BENCHMARK(BM_PartTakeNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PartRecordAndPrintBytes(benchmark::State& state)
+{
+    Database database;
+    const Receipt receipt;
+    const IssueRecords::Inputs in = inputs(receipt);
+    const QString markup = DemoTemplates::invoice() + Printing::footerMarkup();
+    auto handler = InvoiceHandler::create();
+    const QVariantMap number{{"doc_number", 5},
+                             {"doc_prefix", "2026"},
+                             {"pos_prefix", "BLG1"},
+                             {"business_premise_prefix", "PP1"}};
+    for (auto _ : state) {
+        const InvoiceData record = IssueRecords::invoice(in, number, "2026-03-14 09:30:00");
+        const QVariantMap data = handler->invoicePrintPrepareData(record);
+        const QByteArray out = TemplateHelper::_parsePrintTemplate(markup, data, "cp852").bytes;
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PartRecordAndPrintBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_BareTransaction(benchmark::State& state)
 {
     Database database;
