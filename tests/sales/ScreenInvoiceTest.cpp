@@ -343,7 +343,7 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
     EXPECT_EQ(r[2].value("quantity").toDouble(), -1);
     EXPECT_EQ(r[3].value("vat_percents").toDouble(), 0); // no such article here
     EXPECT_EQ(screen->_partnerData.value("title").toString(), "Kavarna Lipa d.o.o.");
-    EXPECT_EQ(screen->_partnerData.value("id").toInt(), 0);
+    EXPECT_EQ(screen->_partnerData.value("id").toInt(), 3); // the sender's id
     EXPECT_EQ(screen->_transferHead.value("doc_title").toString(), "Ponudba 12");
     EXPECT_EQ(plain(screen->_invoiceTotals->partnerButton()->labelField()), "Kavarna Lipa d.o.o.");
     EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
