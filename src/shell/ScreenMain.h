@@ -40,6 +40,8 @@ public:
     // The slides "invoice" and "orders" and the options menu, registered by their screens.
     static void setSlideFactory(const QString& name, SlideFactory factory);
     static void setOptionsMenuFactory(MenuFactory factory);
+    // The transfer server's port (50005); tests take a free one with 0.
+    static void setTransferPort(quint16 port);
 
     explicit ScreenMain(const QVariantMap& request, QGraphicsItem* parent = nullptr);
     ~ScreenMain() override;
