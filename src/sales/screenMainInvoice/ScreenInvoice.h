@@ -14,6 +14,7 @@ class CatsList;
 class CustomButton;
 class InvoiceList;
 class InvoiceTotals;
+class LotNumberDialog;
 class MasterDiscountDialog;
 class ModalDialog;
 class NoteDialog;
@@ -50,6 +51,7 @@ public:
     NoteDialog* _noteDialog = nullptr;
     MasterDiscountDialog* _masterDiscountDialog = nullptr;
     PartnerDialog* _partnerDialog = nullptr;
+    LotNumberDialog* _lotNumberDialog = nullptr; // held; no control opens it
 
     void _show(const QVariantMap& params = {});
     void _hide();
@@ -118,6 +120,8 @@ private:
     void onMasterDiscountRestart();
     void onDiscountDialog(const CustomEvent& e);
     void onPartnerDialog(const CustomEvent& e);
+    void printOrder();
+    void openDrawer();
     void applyMasterDiscount(double percent, bool manual);
     void buildAndSave();
     void saveFinished();
@@ -154,4 +158,6 @@ private:
     DisplayObject* m_receiptArea = nullptr;
     QPointer<DisplayObject> m_menu;
     bool m_scanListening = false;
+    char m_printOrderKey = 0; // listener keys of the print-order and drawer runs
+    char m_drawerKey = 0;
 };
