@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,16 +108,22 @@ void BM_ArticlePull(benchmark::State& state)
                                     [&database](const CustomEvent&) { database.start(); });
         step->addEventListener(QStringLiteral("syncStatus"), &end,
                                [&statuses](const CustomEvent&) { ++statuses; });
+        // A real event loop that sleeps while the worker writes, as the register's does.
+        QEventLoop loop;
         for (const char* type : {"syncComplete", "syncError", "syncAuthError"}) {
-            step->addEventListener(QLatin1String(type), &end,
-                                   [&end](const CustomEvent& e) { end = e.type(); });
+            step->addEventListener(QLatin1String(type), &end, [&end, &loop](const CustomEvent& e) {
+                end = e.type();
+                loop.quit();
+            });
         }
         resetPeakRss();
         const double before = rssMiB("VmRSS:");
         base = base > 0 ? base : before;
         total.start();
         step->_exec();
-        testloop::runUntil([&end] { return !end.isEmpty(); }, 120000);
+        if (end.isEmpty()) {
+            loop.exec();
+        }
         const double seconds = total.nsecsElapsed() / 1e9;
         dbSeconds = database.isValid() ? database.nsecsElapsed() / 1e9 : 0;
         // Freed memory stays with the process, so the first pull shows what one pull costs.

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "documents/ReportStatements.h"
 #include "documents/VatRates.h"
 
 #include <algorithm>
@@ -66,13 +67,6 @@ void ReportRun::abandon()
     m_fail = nullptr;
 }
 
-QString ReportRun::own(const QString& column) const
-{
-    return m_options.ownEmployee != 0
-               ? QStringLiteral(" AND ") + column + QStringLiteral(" = :employee")
-               : QString();
-}
-
 QVariantMap ReportRun::windowValues() const
 {
     QVariantMap v{{QStringLiteral("start"), m_window.start}, {QStringLiteral("end"), m_window.end}};
@@ -107,8 +101,7 @@ void ReportRun::failed()
 void ReportRun::fromSchedule()
 {
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT id, time_start, time_end FROM schedule "
-                         "WHERE enabled = 1 AND day = :day ORDER BY id LIMIT 1"),
+    query(ReportStatements::schedule(),
           {{QStringLiteral("day"), ReportWindow::scheduleDay(m_date)}},
           [self](const QVariantList& rows) {
               const QVariantMap row = rows.isEmpty() ? QVariantMap() : rows.first().toMap();
@@ -121,30 +114,14 @@ void ReportRun::fromSchedule()
           });
 }
 
-// Payments are found by their time (an index on info_datetime), then added to every type.
 void ReportRun::summary()
 {
-    QString sql =
-        QStringLiteral("SELECT title, total_price, order_num FROM ("
-                       " SELECT pt.title AS title, COALESCE(s.total, 0) AS total_price,"
-                       "  pt.order_num AS order_num, 0 AS tail, pt.id AS id"
-                       " FROM payment_types pt LEFT JOIN ("
-                       "  SELECT payment_type, SUM(amount_total) AS total FROM invoices_payments"
-                       "  WHERE info_datetime >= :start AND info_datetime < :end%1"
-                       "  GROUP BY payment_type) s ON s.payment_type = pt.id")
-            .arg(own(QStringLiteral("info_employee_id")));
+    const QString sql =
+        ReportStatements::summary(m_options.ownEmployee != 0, m_options.deliveryOrders);
     QVariantMap values = windowValues();
     if (m_options.deliveryOrders) {
-        sql +=
-            QStringLiteral(" UNION ALL SELECT :delivery_title, COALESCE(("
-                           "  SELECT SUM(c.total_price) FROM delivery_orders d"
-                           "  JOIN delivery_orders_content c ON c.delivery_order_id = d.id"
-                           "  WHERE d.order_datetime >= :start AND d.order_datetime < :end%1), 0),"
-                           "  999, 1, 0")
-                .arg(own(QStringLiteral("d.employee_id")));
         values.insert(QStringLiteral("delivery_title"), kDeliveryRowTitle);
     }
-    sql += QStringLiteral(") ORDER BY order_num, tail, id");
     auto self = shared_from_this();
     query(sql, values, [self](const QVariantList& rows) {
         for (const QVariant& v : rows) {
@@ -167,11 +144,8 @@ void ReportRun::startCash()
     QVariantMap values = windowValues();
     values.insert(QStringLiteral("open"), kOpenShiftEnd);
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT SUM(amount_start) AS total FROM shifts"
-                         " WHERE datetime_start >= :start AND datetime_start < :end"
-                         " AND datetime_end = :open%1")
-              .arg(own(QStringLiteral("employee_id"))),
-          values, [self](const QVariantList& rows) {
+    query(ReportStatements::startCash(m_options.ownEmployee != 0), values,
+          [self](const QVariantList& rows) {
               self->m_data.summary_start_cash = firstTotal(rows);
               self->deposits();
           });
@@ -185,27 +159,19 @@ void ReportRun::deposits()
         return;
     }
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT SUM(amount) AS total FROM deposits"
-                         " WHERE deposit_datetime >= :start AND deposit_datetime < :end%1")
-              .arg(own(QStringLiteral("employee_id"))),
-          windowValues(), [self](const QVariantList& rows) {
+    query(ReportStatements::deposits(m_options.ownEmployee != 0), windowValues(),
+          [self](const QVariantList& rows) {
               const double total = firstTotal(rows);
               self->m_data.summary_deposit_cash = total != 0 ? -total : 0;
               self->vats();
           });
 }
 
-// Rates are grouped by their value in millionths, so 0.22 and "0.220000" are one rate.
 void ReportRun::vats()
 {
     auto self = shared_from_this();
-    query(QStringLiteral("SELECT CAST(ROUND(c.vat * 1000000) AS INTEGER) AS rate,"
-                         " SUM(c.total_price) AS value"
-                         " FROM invoices i JOIN invoices_content c ON c.invoice_id = i.id"
-                         " WHERE i.invoice_datetime >= :start AND i.invoice_datetime < :end%1"
-                         " GROUP BY rate ORDER BY rate")
-              .arg(own(QStringLiteral("i.employee_id"))),
-          windowValues(), [self](const QVariantList& rows) {
+    query(ReportStatements::vats(m_options.ownEmployee != 0), windowValues(),
+          [self](const QVariantList& rows) {
               for (const QVariant& v : rows) {
                   const QVariantMap row = v.toMap();
                   self->m_data.vats.append(QVariantMap{
@@ -220,24 +186,8 @@ void ReportRun::vats()
 
 void ReportRun::employees()
 {
-    QString sql =
-        QStringLiteral("SELECT em_id, MIN(title) AS title, SUM(total) AS total_price FROM ("
-                       " SELECT i.employee_id AS em_id, MIN(i.employee_title) AS title,"
-                       "  COALESCE(SUM(c.total_price), 0) AS total"
-                       " FROM invoices i LEFT JOIN invoices_content c ON c.invoice_id = i.id"
-                       " WHERE i.invoice_datetime >= :start AND i.invoice_datetime < :end%1"
-                       " GROUP BY i.employee_id")
-            .arg(own(QStringLiteral("i.employee_id")));
-    if (m_options.deliveryOrders) {
-        sql += QStringLiteral(" UNION ALL SELECT d.employee_id, MIN(d.employee_title),"
-                              "  COALESCE(SUM(c.total_price), 0)"
-                              " FROM delivery_orders d"
-                              " LEFT JOIN delivery_orders_content c ON c.delivery_order_id = d.id"
-                              " WHERE d.order_datetime >= :start AND d.order_datetime < :end%1"
-                              " GROUP BY d.employee_id")
-                   .arg(own(QStringLiteral("d.employee_id")));
-    }
-    sql += QStringLiteral(") GROUP BY em_id ORDER BY title, em_id");
+    const QString sql =
+        ReportStatements::employees(m_options.ownEmployee != 0, m_options.deliveryOrders);
     auto self = shared_from_this();
     query(sql, windowValues(), [self](const QVariantList& rows) {
         for (const QVariant& v : rows) {
@@ -250,27 +200,11 @@ void ReportRun::employees()
     });
 }
 
-// Type 1 articles, then type 2 services; lines whose article is gone count in neither.
+// Type 1 articles, then type 2 services.
 void ReportRun::articles(int type)
 {
-    QString sql =
-        QStringLiteral("SELECT art_id, MIN(title) AS title, SUM(quantity) AS total_quantity FROM ("
-                       " SELECT c.art_id AS art_id, c.title AS title, c.quantity AS quantity"
-                       " FROM invoices i JOIN invoices_content c ON c.invoice_id = i.id"
-                       " JOIN articles a ON a.id = c.art_id"
-                       " WHERE i.invoice_datetime >= :start AND i.invoice_datetime < :end"
-                       " AND a.type = :type%1")
-            .arg(own(QStringLiteral("i.employee_id")));
-    if (m_options.deliveryOrders) {
-        sql += QStringLiteral(" UNION ALL SELECT c.art_id, c.title, c.quantity"
-                              " FROM delivery_orders d"
-                              " JOIN delivery_orders_content c ON c.delivery_order_id = d.id"
-                              " JOIN articles a ON a.id = c.art_id"
-                              " WHERE d.order_datetime >= :start AND d.order_datetime < :end"
-                              " AND a.type = :type%1")
-                   .arg(own(QStringLiteral("d.employee_id")));
-    }
-    sql += QStringLiteral(") GROUP BY art_id");
+    const QString sql =
+        ReportStatements::articles(m_options.ownEmployee != 0, m_options.deliveryOrders);
     QVariantMap values = windowValues();
     values.insert(QStringLiteral("type"), type);
     auto self = shared_from_this();

@@ -51,8 +51,6 @@ private:
     void finish();
     void failed();
 
-    // " AND <column> = :employee" for own documents, else nothing.
-    QString own(const QString& column) const;
     QVariantMap windowValues() const;
 
     std::shared_ptr<StatementChain> m_db;

@@ -51,10 +51,11 @@ void KeyValueStore::setField(const QString& name, const QString& value)
     m_fields.insert(name, value);
 }
 
-bool KeyValueStore::prepareOwnerOnlyFile()
+bool KeyValueStore::prepareOwnerOnlyFile(bool& created)
 {
     // QSaveFile creates its temporary file private when the target exists and then gives it the
     // target's permissions, so a private target keeps every step private.
+    created = false;
     QFile file(m_path);
     if (file.exists()) {
         return (file.permissions() & ~(kOwnerOnly | QFile::ReadUser | QFile::WriteUser)) == 0 ||
@@ -64,20 +65,30 @@ bool KeyValueStore::prepareOwnerOnlyFile()
         return false;
     }
     file.close();
+    created = true;
     return true;
 }
 
 bool KeyValueStore::flush()
 {
-    if (m_access == Access::OwnerOnly && !prepareOwnerOnlyFile()) {
+    bool placeholder = false;
+    if (m_access == Access::OwnerOnly && !prepareOwnerOnlyFile(placeholder)) {
         qWarning("Store %s cannot be made private; not saved", qPrintable(m_path));
         return false;
     }
+    // Where there was no file before, a failed save leaves none (an empty one would read as
+    // damaged at the next start).
+    auto fail = [&](const char* what, const QString& error) {
+        if (placeholder) {
+            QFile::remove(m_path);
+        }
+        qWarning("Store %s was not saved%s: %s", qPrintable(m_path), what, qPrintable(error));
+        return false;
+    };
     const QByteArray bytes = StoredFields::encode(m_fields);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Store %s was not saved: %s", qPrintable(m_path), qPrintable(file.errorString()));
-        return false;
+        return fail("", file.errorString());
     }
     // The write only fills a buffer and commit() ignores a failed flush (a full disk), so the
     // flush is checked here: a commit after it would put a short file in place of the old one.
@@ -85,13 +96,10 @@ bool KeyValueStore::flush()
         const QString error = file.errorString();
         file.cancelWriting();
         file.commit();
-        qWarning("Store %s was not saved, the previous file is kept: %s", qPrintable(m_path),
-                 qPrintable(error));
-        return false;
+        return fail(placeholder ? "" : ", the previous file is kept", error);
     }
     if (!file.commit()) {
-        qWarning("Store %s was not saved: %s", qPrintable(m_path), qPrintable(file.errorString()));
-        return false;
+        return fail("", file.errorString());
     }
     return true;
 }

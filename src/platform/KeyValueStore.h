@@ -30,7 +30,8 @@ public:
     static QString damagedName(const QString& base);
 
 private:
-    bool prepareOwnerOnlyFile();
+    // `created`: there was no file, and an empty private one now stands in its place.
+    bool prepareOwnerOnlyFile(bool& created);
 
     QString m_path;
     Access m_access;

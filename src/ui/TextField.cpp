@@ -382,6 +382,9 @@ void TextField::onEditorKey(QKeyEvent* event, bool down)
 
 void TextField::onEditorFocus(bool in)
 {
+    if (m_focusBlocked) {
+        return;
+    }
     dispatchBubbling(in ? FOCUS_IN : FOCUS_OUT);
 }
 

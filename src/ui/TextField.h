@@ -70,6 +70,10 @@ public:
     void setFocus();
     void clearFocus();
     bool hasFocus() const;
+    // While blocked, gaining and losing the focus sends no "focusIn" / "focusOut" (an on-screen
+    // keyboard that edits the field on its behalf stops them).
+    void setFocusEventsBlocked(bool blocked) { m_focusBlocked = blocked; }
+    bool focusEventsBlocked() const { return m_focusBlocked; }
     int caretIndex() const;
     void setCaretIndex(int index);
     void setSelection(int begin, int end);
@@ -107,5 +111,6 @@ private:
     bool m_multiline = false;
     bool m_password = false;
     bool m_programmatic = false;
+    bool m_focusBlocked = false;
     QRectF m_bounds;
 };

@@ -58,19 +58,18 @@ TEST_F(SyncPullTest, ArticlesCategoriesAndLinks)
     EXPECT_EQ(count("categories"), 6);
     EXPECT_EQ(count("categories_links"), 42);
     EXPECT_EQ(value("SELECT MIN(id) || '-' || MAX(id) FROM categories_links"), "1-42");
-    // Counts arrive while the rows are written where the database runs apart from the UI
-    // thread; in any case they rise and the last one reads "Done successfully!".
+    // The counts arrive while the rows are written, as the database runs apart from the UI
+    // thread: each of them, in order, the last one reading "Done successfully!".
     const QStringList statuses = r.statuses();
-    QStringList counts = statuses.filter("Updating Articles... | ");
-    ASSERT_GE(counts.size(), 2);
-    EXPECT_EQ(counts.first(), "Updating Articles... | ");
-    EXPECT_EQ(counts.last(), "Updating Articles... | Done successfully!");
-    for (int i = 2; i < counts.size() - 1; ++i) {
-        EXPECT_LT(counts[i - 1].section("| ", 1).section(' ', 0, 0).toInt(),
-                  counts[i].section("| ", 1).section(' ', 0, 0).toInt());
+    QStringList expected{"Updating Articles... | "};
+    for (int i = 1; i < 41; ++i) {
+        expected << QString("Updating Articles... | %1 / 41").arg(i);
     }
+    expected << "Updating Articles... | Done successfully!";
+    EXPECT_EQ(statuses.filter("Updating Articles...").join("\n"), expected.join("\n"));
     EXPECT_TRUE(statuses.contains("Updating Categories... | "));
-    EXPECT_TRUE(statuses.contains("Linking Categories with Articles... | Done successfully!"));
+    EXPECT_TRUE(statuses.contains("Linking Categories with Articles... | 41 / 42"));
+    EXPECT_EQ(statuses.last(), "Linking Categories with Articles... | Done successfully!");
     const QVariantMap a = rows("SELECT * FROM articles ORDER BY id LIMIT 1").value(0).toMap();
     EXPECT_EQ(a.value("code"), "A001");
     EXPECT_EQ(a.value("bar_code").toString().size(), 13);

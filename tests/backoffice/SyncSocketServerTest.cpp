@@ -210,9 +210,12 @@ TEST_F(SyncSocketServerTest, OtherMachinesReachItOnlyWhileSendersAreAllowed)
         // Plain IPv4 text, not its IPv6-mapped form, for the sender check.
         EXPECT_EQ(rec.events().first().params().value("remote_address"), "127.0.0.1");
     }
-    Settings::_writeLocalSettings(SettingsKeys::transfer_allowed_senders, " ");
-    start();
-    EXPECT_EQ(SyncSocketServer::serverAddress(), "127.0.0.1");
+    for (const char* none : {" ", " , ;", "kasa-2"}) {
+        SCOPED_TRACE(none);
+        Settings::_writeLocalSettings(SettingsKeys::transfer_allowed_senders, none);
+        start();
+        EXPECT_EQ(SyncSocketServer::serverAddress(), "127.0.0.1");
+    }
 }
 
 } // namespace

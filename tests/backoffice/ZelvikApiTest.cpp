@@ -5,6 +5,7 @@
 
 #include "support/EventLoop.h"
 #include "support/TempDataDir.h"
+#include "support/WarningLog.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -467,14 +468,7 @@ TEST_F(ZelvikApiTest, AnAddressWithoutTlsIsNeverUsed)
 
 TEST_F(ZelvikApiTest, ARefusedAddressIsLoggedOnceWithoutItsUserPart)
 {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-            if (type == QtWarningMsg) {
-                warnings << m;
-            }
-        });
+    WarningLog log;
     Settings::_writeLocalSettings(
         QLatin1String(BackofficeAddress::kUrlKey),
         QStringLiteral("http://kasa:tajno-geslo@127.0.0.1:9/zelvik-pos/?pass=tajno2"));
@@ -486,8 +480,7 @@ TEST_F(ZelvikApiTest, ARefusedAddressIsLoggedOnceWithoutItsUserPart)
         ASSERT_TRUE(ZelvikAPI::_connect("u", "p", "C"));
         ASSERT_TRUE(waitOutcome(rec));
     }
-    qInstallMessageHandler(previous);
-
+    const QStringList warnings = log.lines();
     const QStringList refusals = warnings.filter("must be https");
     ASSERT_EQ(refusals.size(), 1) << warnings.join('\n').toStdString();
     EXPECT_TRUE(refusals.first().contains("http://127.0.0.1:9")) << refusals.first().toStdString();

@@ -147,3 +147,30 @@ TEST_F(SettingsFullDiskTest, AFailedSaveKeepsTheOldFileByteForByteAndSaysSo)
     EXPECT_TRUE(Settings::_writeLocalEncryptedSettings(SettingsKeys::pass, "novo geslo"));
     EXPECT_NE(readFile(credentials), credentialsBefore);
 }
+
+TEST_F(SettingsFullDiskTest, AFirstSaveThatFailsLeavesNoFileBehind)
+{
+    struct Case
+    {
+        const char* file;
+        std::function<bool()> save;
+    };
+    const QList<Case> cases = {
+        {"AppData.json",
+         [] { return Settings::_writeLocalSettings(SettingsKeys::shifts, QStringLiteral("1")); }},
+        {"AppDataEnc.json",
+         [] { return Settings::_writeLocalEncryptedSettings(SettingsKeys::pass, "novo geslo"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = m_dir->file(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::remove(path));
+        const std::string others = listing(m_dir->path());
+        EXPECT_EQ(runWithFullDisk(0, c.save), Done);
+        // Nothing at all rather than an empty file, which the next start would take as damaged.
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(listing(m_dir->path()), others);
+        EXPECT_TRUE(c.save());
+        EXPECT_TRUE(QFile::exists(path));
+    }
+}

@@ -2,8 +2,10 @@
 
 #include "core/Settings.h"
 #include "documents/ReportHandler.h"
+#include "documents/ReportStatements.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,50 @@ TEST_F(ReportTest, ANewRunAbandonsTheOldOneAndFailuresAreReported)
     h->_setData("14.03.2026");
     ASSERT_TRUE(rec.waitFor({"complete", "reportError"}));
     EXPECT_EQ(rec.types(), QStringList({"reportError"}));
+}
+
+} // namespace
+
+namespace {
+
+// Every report statement finds documents through the indexes on their date columns and lines
+// through the indexes on the referring columns: no document or line table is scanned whole.
+TEST_F(ReportTest, StatementsUseTheIndexes)
+{
+    const QVariantMap values{
+        {"start", "2026-03-14 00:00:00"}, {"end", "2026-03-15 00:00:00"}, {"employee", 7},
+        {"open", "0000-00-00 00:00:00"},  {"delivery_title", "x"},        {"type", 1}};
+    // Small lookup tables may be read whole; so may SQLite's own intermediate results.
+    const QRegularExpression allowed(
+        QStringLiteral("SCAN (pt|schedule|payment_types|CONSTANT ROW|\\(subquery-\\d+\\))"));
+    for (bool own : {false, true}) {
+        for (bool delivery : {false, true}) {
+            for (const QString& statement : ReportStatements::all(own, delivery)) {
+                QVariantMap bound;
+                for (auto it = values.begin(); it != values.end(); ++it) {
+                    if (statement.contains(":" + it.key())) {
+                        bound.insert(it.key(), it.value());
+                    }
+                }
+                const auto plan = sql("EXPLAIN QUERY PLAN " + statement, bound);
+                ASSERT_TRUE(plan) << statement.toStdString();
+                QStringList details;
+                for (const QVariant& r : *plan) {
+                    details << r.toMap().value("detail").toString();
+                }
+                for (const QString& d : details) {
+                    if (d.startsWith("SCAN ")) {
+                        EXPECT_TRUE(allowed.match(d).hasMatch())
+                            << d.toStdString() << "\n in " << statement.toStdString() << "\n"
+                            << details.join('\n').toStdString();
+                    }
+                }
+                EXPECT_TRUE(details.join('\n').contains("USING INDEX idx_") ||
+                            details.join('\n').contains("USING COVERING INDEX idx_"))
+                    << statement.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

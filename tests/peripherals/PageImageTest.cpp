@@ -122,10 +122,10 @@ TEST_F(PageImageRender, LinesAndPositions)
 
 TEST_F(PageImageRender, WrapsOnlyLinesWiderThanThePage)
 {
-    const qreal w = TemplateHelper::columnWidthMax();
     auto p = page(QStringLiteral("<text cols=\"42\" style=\"bold\">%1</text><new_line></new_line>"
                                  "<text>%2</text><new_line></new_line>")
                       .arg(QString(42, 'W'), QString(30, 'a') + " " + QString(30, 'b')));
+    const qreal w = TemplateHelper::columnWidthMax();
     ASSERT_EQ(items(*p).size(), 2);
     EXPECT_FALSE(text(items(*p)[0])->wrapped()) << "a line of the page's columns fits";
     auto* wide = text(items(*p)[1]);

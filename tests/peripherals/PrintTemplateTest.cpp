@@ -127,6 +127,7 @@ TEST_F(PrintTemplate, FilledValuesPrintAsWritten)
 
 TEST_F(PrintTemplate, ColumnCountFromInvoiceTemplate)
 {
+    bytes(QString());
     EXPECT_EQ(TemplateHelper::_getColMax(), 0);
     setInvoiceTemplate(QStringLiteral(
         R"(<text cols="12">a</text><art_row><text cols="42">b</text></art_row><text cols="7x">)"));

@@ -2,6 +2,8 @@
 
 #include "peripherals/Printing/PrinterAddress.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace {
 class PrinterAddressArgs : public PrintingFixture
 {
@@ -21,5 +23,15 @@ TEST_F(PrinterAddressArgs, CommandLineSetsTheNetworkPrinter)
         set(SettingsKeys::printing_type, "noprinter");
         PrinterAddress::applyArguments({"zelvik-pos", "--printer", bad});
         EXPECT_EQ(Settings::text(SettingsKeys::printing_type), "noprinter") << bad;
+    }
+}
+
+TEST_F(PrinterAddressArgs, FixtureFailsATestNamingAnotherHost)
+{
+    for (const QString& key :
+         {SettingsKeys::printing_LAN_address, SettingsKeys::pos_terminal_LAN_address}) {
+        set(key, "192.0.2.10");
+        EXPECT_NONFATAL_FAILURE(checkLoopbackOnly(), "tests talk to loopback only");
+        set(key, "127.0.0.1");
     }
 }

@@ -26,6 +26,12 @@ protected:
     }
     void TearDown() override
     {
+        checkLoopbackOnly();
+        m_dir.reset();
+    }
+
+    static void checkLoopbackOnly()
+    {
         for (const QString& key :
              {SettingsKeys::printing_LAN_address, SettingsKeys::pos_terminal_LAN_address}) {
             const QString host = Settings::text(key);
@@ -34,7 +40,6 @@ protected:
                 << key.toStdString() << " names " << host.toStdString()
                 << ": tests talk to loopback only";
         }
-        m_dir.reset();
     }
 
     static void set(const QString& key, const QVariant& value)

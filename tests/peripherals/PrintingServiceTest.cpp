@@ -2,6 +2,7 @@
 
 #include "peripherals/Printing/CharSets.h"
 #include "peripherals/Printing/Commands.h"
+#include "peripherals/Printing/LanDelivery.h"
 
 #include <QRegularExpression>
 
@@ -166,6 +167,14 @@ TEST_F(PrintingService, TestPageAndFooters)
     EXPECT_EQ(sample.at(59).digitValue(), sum % 10);
     EXPECT_EQ(sample.mid(39, 8), "12345678");
 
+    // A value whose parts are of odd length scans whole: the last digit of a part in code
+    // set B.
+    const QString fiftyNine = sample.left(59);
+    Printing::_printExec("<barcode type=\"2\">" + fiftyNine + "</barcode>", {}, false, false);
+    ASSERT_TRUE(sink.waitJob(2));
+    EXPECT_TRUE(sink.text(2).contains(" set B \"")) << sink.text(2).toStdString();
+    EXPECT_EQ(code128Digits(sink.text(2)), fiftyNine);
+
     // Footers by language.
     const std::pair<const char*, bool> langs[] = {
         {"pl", false}, {"si", true}, {"en", true}, {"", true}};
@@ -248,6 +257,25 @@ TEST_F(PrintingService, RefusedAndClosedConnectionsGiveOneOutcome)
     EXPECT_EQ(rec.count("printError"), 0) << "posted, not within the call";
     settle(rec, 1);
     EXPECT_EQ(rec.count("printError"), 1);
+}
+
+// A printer that closes before the system has taken every byte: a failed job, reported once.
+TEST_F(PrintingService, WriteErrorBeforeEveryByteIsTakenFails)
+{
+    PrintingSink sink(QStringLiteral("utf-8"), QStringLiteral("close-early"));
+    ASSERT_TRUE(sink.start());
+    useLan(sink);
+    QList<QPair<QString, QVariantMap>> outcomes;
+    // Far more than the system's socket buffers hold.
+    LanDelivery::send(QByteArray(48 * 1024 * 1024, 'x'),
+                      [&](const QString& type, const QVariantMap& params) {
+                          outcomes.append({type, params});
+                      });
+    testloop::runUntil([&] { return !outcomes.isEmpty(); }, 20000);
+    testloop::runUntil([] { return false; }, 300);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0].first, "printError");
+    EXPECT_EQ(outcomes[0].second, error("LAN", 2, "Connection failed"));
 }
 
 TEST_F(PrintingService, PrinterThatNeverAnswersFailsAfterTenSeconds)

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -46,6 +47,19 @@ QString addressText(const QHostAddress& address)
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// Whether the setting names at least one address (entries apart by commas, semicolons or
+// blanks).
+bool listsAnAddress(const QString& senders)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    for (const QString& entry : senders.split(separators, Qt::SkipEmptyParts)) {
+        if (!QHostAddress(entry).isNull()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void dropConnection(int id)
@@ -158,7 +172,7 @@ bool SyncSocketServer::_startServer(quint16 port)
     // Transfers sign an employee in without a PIN: other machines reach the server only while
     // the setting names senders it may accept.
     const bool remoteSenders =
-        !Settings::text(SettingsKeys::transfer_allowed_senders).trimmed().isEmpty();
+        listsAnAddress(Settings::text(SettingsKeys::transfer_allowed_senders));
     auto* server = new QTcpServer(QCoreApplication::instance());
     const QHostAddress address =
         remoteSenders ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);

@@ -170,13 +170,19 @@ Kind kindOf(const QString& encoding, const QHash<char32_t, char>** map)
 
 QByteArray CharSets::encodeToBytes(const QString& text, const QString& encoding)
 {
-    const QHash<char32_t, char>* map = nullptr;
-    const Kind kind = kindOf(encoding, &map);
     QByteArray out;
     out.reserve(text.size() + 8);
+    appendEncoded(out, text, encoding);
+    return out;
+}
+
+void CharSets::appendEncoded(QByteArray& out, const QString& text, const QString& encoding)
+{
+    const QHash<char32_t, char>* map = nullptr;
+    const Kind kind = kindOf(encoding, &map);
     if (kind == Kind::Utf8) {
         forEachCodePoint(text, [&](char32_t cp) { appendUtf8(out, cp); });
-        return out;
+        return;
     }
     if (kind == Kind::Windows1250) {
         // What the code page lacks is written as "?", as converters do.
@@ -184,7 +190,7 @@ QByteArray CharSets::encodeToBytes(const QString& text, const QString& encoding)
             const char b = windows1250Byte(cp);
             out.append(b != 0 || cp == 0 ? b : '?');
         });
-        return out;
+        return;
     }
     forEachCodePoint(text, [&](char32_t cp) {
         if (cp < 0x80) {
@@ -197,5 +203,4 @@ QByteArray CharSets::encodeToBytes(const QString& text, const QString& encoding)
         else
             appendUtf8(out, cp);
     });
-    return out;
 }

@@ -13,6 +13,8 @@ class CharSets
 public:
     static QByteArray encodeToBytes(const QString& text,
                                     const QString& encoding = QStringLiteral("utf-8"));
+    // The same, appended to `out`.
+    static void appendEncoded(QByteArray& out, const QString& text, const QString& encoding);
 
     // The 34 letters of Slovene, Croatian, Polish and German with their byte in each set.
     // In "cp852", "iso8859-2" and "generic" every other character is written as UTF-8.

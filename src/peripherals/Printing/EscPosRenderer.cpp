@@ -27,12 +27,16 @@ bool allDigits(const QString& text)
 QByteArray EscPosRenderer::render(const TemplateBlock& block)
 {
     Commands::_init();
-    if (block.tag == QLatin1String("text"))
+    switch (block.attrs().kind) {
+    case TemplateBlock::Kind::Text:
         return text(block);
-    if (block.tag == QLatin1String("new_line"))
+    case TemplateBlock::Kind::NewLine:
         return enc(QStringLiteral("\n"));
-    if (block.tag == QLatin1String("barcode"))
+    case TemplateBlock::Kind::Barcode:
         return barcode(block);
+    case TemplateBlock::Kind::Other:
+        break;
+    }
     return {};
 }
 
@@ -56,32 +60,37 @@ QByteArray EscPosRenderer::textLine(const TemplateBlock& block, const QString& l
                                     bool* endedLine)
 {
     QByteArray out;
-    const QString size = block.arg(QStringLiteral("size"), QStringLiteral("normal"));
-    if (size == QLatin1String("big"))
+    out.reserve(2 * (line.size() + block.attrs().cols) + 16);
+    const TemplateBlock::Size size = block.attrs().sizeKind;
+    if (size == TemplateBlock::Size::Big)
         out += Commands::SET_FONT_DOUBLE;
-    else if (size == QLatin1String("small"))
+    else if (size == TemplateBlock::Size::Small)
         out += Commands::SET_FONT_SMALL;
     const TextLayout layout = TextLayout::of(block, line);
-    const bool bold = block.arg(QStringLiteral("style")) == QLatin1String("bold");
+    const bool bold = block.attrs().bold;
+    const QString& encoding = TemplateHelper::runEncoding();
     const auto value = [&] {
-        return bold ? Commands::SET_BOLD_ON + enc(layout.value) + Commands::SET_BOLD_OFF
-                    : enc(layout.value);
+        if (bold)
+            out += Commands::SET_BOLD_ON;
+        CharSets::appendEncoded(out, layout.value, encoding);
+        if (bold)
+            out += Commands::SET_BOLD_OFF;
     };
     if (layout.yields) {
         if (!layout.columns) {
-            out += value();
+            value();
         } else if (layout.knownAlign) {
-            out += enc(layout.before);
-            out += value();
-            out += enc(layout.after);
+            CharSets::appendEncoded(out, layout.before, encoding);
+            value();
+            CharSets::appendEncoded(out, layout.after, encoding);
             if (layout.endsLine) {
-                out += enc(QStringLiteral("\n"));
+                out += '\n';
                 if (endedLine)
                     *endedLine = true;
             }
         }
     }
-    if (size != QLatin1String("normal"))
+    if (size != TemplateBlock::Size::Normal)
         out += Commands::SET_FONT_NORMAL;
     return out;
 }
@@ -127,16 +136,22 @@ QByteArray EscPosRenderer::barcode(const TemplateBlock& block)
     if (value.isEmpty())
         return {};
     QByteArray out;
-    const QString align = block.arg(QStringLiteral("align"), QStringLiteral("left"));
-    if (align == QLatin1String("left"))
+    switch (block.attrs().alignKind) {
+    case TemplateBlock::Align::Left:
         out += Commands::JUSTIFY_LEFT;
-    else if (align == QLatin1String("center"))
+        break;
+    case TemplateBlock::Align::Center:
         out += Commands::JUSTIFY_CENTER;
-    else if (align == QLatin1String("right"))
+        break;
+    case TemplateBlock::Align::Right:
         out += Commands::JUSTIFY_RIGHT;
+        break;
+    case TemplateBlock::Align::Other:
+        break;
+    }
 
-    int type = block.number(QStringLiteral("type"), 1);
-    const int size = block.number(QStringLiteral("size"), 4);
+    int type = block.attrs().type;
+    const int size = block.attrs().codeSize;
     // The second QR command counts its data in one byte.
     if (type == 3 && value.size() > 255)
         type = 1;

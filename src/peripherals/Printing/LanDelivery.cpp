@@ -43,7 +43,8 @@ void endJob(const std::shared_ptr<LanJob>& job, bool ok)
     socket->deleteLater();
     if (job->connected)
         Printing::dispatchEvent(QStringLiteral("telnetDisconnected"));
-    Printing::dispatchEvent(QStringLiteral("connectError"));
+    else
+        Printing::dispatchEvent(QStringLiteral("connectError"));
     job->done(QStringLiteral("printError"),
               {{QStringLiteral("type"), QStringLiteral("LAN")},
                {QStringLiteral("error"), 2},

@@ -19,11 +19,11 @@ public:
         m_x = x;
         m_y = y;
     }
-    qreal x0() const { return m_x; }
-    qreal y0() const { return m_y; }
+    qreal _printX() const { return m_x; }
+    qreal _printY() const { return m_y; }
 
-    QString rowText;
-    QString rowAlign = QStringLiteral("left");
+    QString _printRowText;
+    QString _printRowAlign = QStringLiteral("left");
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

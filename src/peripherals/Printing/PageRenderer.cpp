@@ -59,7 +59,7 @@ void PageRenderer::text(PageImage& page, const TemplateBlock& block)
 
 bool PageRenderer::textLine(PageImage& page, const TemplateBlock& block, const QString& line)
 {
-    page.rowAlign = QStringLiteral("left");
+    page._printRowAlign = QStringLiteral("left");
     const TextLayout layout = TextLayout::of(block, line);
     if (!layout.yields)
         return false;
@@ -69,7 +69,7 @@ bool PageRenderer::textLine(PageImage& page, const TemplateBlock& block, const Q
     QString piece;
     if (!layout.columns) {
         piece = value;
-        page.rowAlign = layout.align;
+        page._printRowAlign = layout.align;
     } else if (layout.knownAlign) {
         piece = esc(layout.before) + value + esc(layout.after);
     }
@@ -84,7 +84,7 @@ bool PageRenderer::textLine(PageImage& page, const TemplateBlock& block, const Q
         piece = QStringLiteral("<span style=\"") + style + QStringLiteral("\">") + piece +
                 QStringLiteral("</span>");
     }
-    page.rowText += piece;
+    page._printRowText += piece;
     if (layout.columns && layout.endsLine) {
         closeLine(page);
         return true;
@@ -94,15 +94,15 @@ bool PageRenderer::textLine(PageImage& page, const TemplateBlock& block, const Q
 
 void PageRenderer::addTextLine(PageImage& page, const QString& richText, const QString& align)
 {
-    auto* item = new PrintTextItem(richText, align, TemplateHelper::columnWidthMax());
-    item->setPos(0, page.y0());
+    auto* item = TemplateHelper::parsePrintTemplate_createTextSprite(richText, align);
+    item->setPos(0, page._printY());
     page.addChild(item);
 }
 
 void PageRenderer::closeLine(PageImage& page)
 {
-    addTextLine(page, page.rowText, page.rowAlign);
-    page.rowText.clear();
+    addTextLine(page, page._printRowText, page._printRowAlign);
+    page._printRowText.clear();
     page.moveTo(0, page.contentHeight() + 1);
 }
 
@@ -111,11 +111,11 @@ void PageRenderer::barcode(PageImage& page, const TemplateBlock& block)
     if (block.value.isEmpty())
         return;
     // A code after text on the same line ends that line first.
-    if (!page.rowText.isEmpty())
+    if (!page._printRowText.isEmpty())
         closeLine(page);
     const int type = block.number(QStringLiteral("type"), 1);
     if (type != 1) {
-        page.rowText =
+        page._printRowText =
             type == 2 || type == 3 ? QStringLiteral("Not supported") : QStringLiteral("Unknown");
         closeLine(page);
         return;
@@ -136,7 +136,7 @@ void PageRenderer::barcode(PageImage& page, const TemplateBlock& block)
         x = (pageWidth - w) / 2;
     else if (align == QLatin1String("right"))
         x = pageWidth - w;
-    item->setPos(x, page.y0());
+    item->setPos(x, page._printY());
     page.addChild(item);
     page.moveTo(0, page.contentHeight());
 }

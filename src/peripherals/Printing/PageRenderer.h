@@ -11,7 +11,7 @@ class PageRenderer
 {
 public:
     static void render(PageImage& page, const TemplateBlock& block);
-    // parsePrintTemplate_createTextSprite: one text image of the page, placed at x, y.
+    // One text image of the page (parsePrintTemplate_createTextSprite), placed at x, y.
     static void addTextLine(PageImage& page, const QString& richText, const QString& align);
     // The page width: N "-" in the print font.
     static qreal measureWidth(int columns);

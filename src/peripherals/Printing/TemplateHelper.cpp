@@ -90,6 +90,7 @@ TemplateBlock TemplateHelper::parsePrintTemplate_ExtractBlockData(const QString&
     while (it.hasNext()) {
         const auto m = it.next();
         block.args.insert(m.captured(1), m.captured(2));
+        block.argsHavePlaceholders |= m.captured(2).contains(QLatin1String("{%"));
     }
     const qsizetype valueStart = openEnd + 1;
     const qsizetype valueEnd = blockText.size() - block.tag.size() - 3;
@@ -159,9 +160,12 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
 {
     TemplateBlock block = raw;
     block.value = parsePrintTemplate_ReplaceValues(raw.value, values, record);
-    for (auto it = raw.args.constBegin(); it != raw.args.constEnd(); ++it) {
-        if (it.value().contains(QLatin1String("{%")))
-            block.args[it.key()] = parsePrintTemplate_ReplaceValues(it.value(), values, record);
+    if (raw.argsHavePlaceholders) {
+        for (auto it = raw.args.constBegin(); it != raw.args.constEnd(); ++it) {
+            if (it.value().contains(QLatin1String("{%")))
+                block.args[it.key()] = parsePrintTemplate_ReplaceValues(it.value(), values, record);
+        }
+        block.argsChanged();
     }
     switch (s_modeKind) {
     case Mode::Bytes:
@@ -194,8 +198,11 @@ TemplateHelper::readMarkup(const QString& markup)
     auto blocks = std::make_shared<QList<ReadBlock>>();
     for (const QString& text : parsePrintTemplate_GetBlocks(markup)) {
         ReadBlock read{parsePrintTemplate_ExtractBlockData(text), {}};
-        for (const QString& innerText : parsePrintTemplate_GetBlocks(read.block.value))
+        read.block.attrs(); // read once here; every copy of the block shares it
+        for (const QString& innerText : parsePrintTemplate_GetBlocks(read.block.value)) {
             read.inner.append(parsePrintTemplate_ExtractBlockData(innerText));
+            read.inner.last().attrs();
+        }
         blocks->append(std::move(read));
     }
     if (cache.size() >= 16)
@@ -320,6 +327,12 @@ void TemplateHelper::parsePrintTemplate_GeneratePartSprite(const TemplateBlock& 
 {
     if (s_page)
         PageRenderer::render(*s_page, block);
+}
+
+PrintTextItem* TemplateHelper::parsePrintTemplate_createTextSprite(const QString& richText,
+                                                                   const QString& align)
+{
+    return new PrintTextItem(richText, align, _columnWidthMax);
 }
 
 void TemplateHelper::parsePrintTemplate_GeneratePartECR(const TemplateBlock& block)

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "peripherals/Printing/PageImage.h"
+#include "peripherals/Printing/PrintTextItem.h"
 
 // Reads print-template markup, fills its placeholders from the print data, repeats row
 // containers over the data's arrays, shows or hides the other containers and hands every leaf
@@ -38,6 +39,10 @@ public:
     static QByteArray parsePrintTemplate_GeneratePartBytes(const TemplateBlock& block);
     static void parsePrintTemplate_GeneratePartSprite(const TemplateBlock& block);
     static void parsePrintTemplate_GeneratePartECR(const TemplateBlock& block);
+    // One text image of the page image, in the print font, for the run's page width.
+    static PrintTextItem*
+    parsePrintTemplate_createTextSprite(const QString& richText,
+                                        const QString& align = QStringLiteral("left"));
 
     static QString clearSpecialChars(const QString& text);
 

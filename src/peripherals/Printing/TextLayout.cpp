@@ -5,12 +5,13 @@
 TextLayout TextLayout::of(const TemplateBlock& block, const QString& value)
 {
     TextLayout out;
-    const bool hideEmpty = block.arg(QStringLiteral("empty")) == QLatin1String("false");
-    out.align = block.arg(QStringLiteral("align"), QStringLiteral("left"));
+    const TemplateBlock::Attrs& a = block.attrs();
+    const bool hideEmpty = a.hideEmpty;
+    out.align = a.align;
     if (hideEmpty && value.isEmpty())
         return out;
     out.yields = true;
-    const int cols = block.number(QStringLiteral("cols"), 0);
+    const int cols = a.cols;
     if (cols <= 0) {
         out.value = value;
         return out;
@@ -19,12 +20,12 @@ TextLayout TextLayout::of(const TemplateBlock& block, const QString& value)
     out.endsLine = hideEmpty;
     out.value = value.left(cols);
     const auto length = static_cast<int>(out.value.size());
-    const QString fill = block.arg(QStringLiteral("space_value"), QStringLiteral(" "));
-    if (out.align == QLatin1String("left")) {
+    const QString& fill = a.fill;
+    if (a.alignKind == TemplateBlock::Align::Left) {
         out.after = fill.repeated(cols - length);
-    } else if (out.align == QLatin1String("right")) {
+    } else if (a.alignKind == TemplateBlock::Align::Right) {
         out.before = fill.repeated(cols - length);
-    } else if (out.align == QLatin1String("center")) {
+    } else if (a.alignKind == TemplateBlock::Align::Center) {
         const int lead = static_cast<int>(std::floor(cols / 2.0 - length / 2.0));
         out.before = fill.repeated(lead);
         out.after = fill.repeated(cols - lead - length);
