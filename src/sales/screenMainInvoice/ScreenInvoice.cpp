@@ -1,6 +1,9 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "backoffice/ArticleSearchIndex.h"
+#include "checkout/PrintDialog.h"
+#include "sales/screenMainOrdersList/ScreenOrdersList.h"
+#include "shell/ScreenMain.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -64,7 +67,7 @@ TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool
 
 } // namespace
 
-ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
+ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : ShellSlide(parent)
 {
     setName(QStringLiteral("screen_invoice"));
     auto* bg = new RectShape(Theme::designWidth, Theme::designHeight, Theme::background, 0, this);
@@ -124,11 +127,53 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _partnerDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                      [this](const CustomEvent& e) { onPartnerDialog(e); });
 
+    setPrintDialog(new PrintDialog(this, this));
+
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
         stage->events().addEventListener(Stage::RESIZE_SCREEN, this,
                                          [this](const CustomEvent&) { layOut(); });
     }
+}
+
+void ScreenInvoice::registerSlides()
+{
+    ScreenMain::setSlideFactory(QStringLiteral("invoice"), [](ScreenMain* main) -> ShellSlide* {
+        return new ScreenInvoice(main);
+    });
+    ScreenMain::setSlideFactory(QStringLiteral("orders"), [](ScreenMain* main) -> ShellSlide* {
+        auto* orders = new ScreenOrdersList(main);
+        QPointer<ScreenMain> host(main);
+        orders->setSlideSwitcher([host](const QString& slide, const QVariantMap& params) {
+            if (host) {
+                host->_switchSlide(slide, params);
+            }
+        });
+        return orders;
+    });
+}
+
+QVariantList ScreenInvoice::receiptLines() const
+{
+    QVariantList out;
+    if (_invoiceList) {
+        for (const QVariantMap* r : _invoiceList->_getList()) {
+            out << *r;
+        }
+    }
+    return out;
+}
+
+void ScreenInvoice::setPartner(const QVariantMap& partner)
+{
+    _partnerData = partner;
+    _partnerDialog->_setPartner(partner);
+    _invoiceTotals->_partnerSet(partner.isEmpty() ? QVariant() : QVariant(partner));
+}
+
+bool ScreenInvoice::acceptsTransfer(const QVariantMap& document) const
+{
+    return acceptsTransfer() && transferValid(document);
 }
 
 ScreenInvoice::~ScreenInvoice()
@@ -665,6 +710,10 @@ void ScreenInvoice::nextScan()
 
 void ScreenInvoice::setPrintDialog(ModalDialog* dialog)
 {
+    if (_printDialog && _printDialog != dialog) {
+        _printDialog->removeAllListeners(this);
+        delete _printDialog.data();
+    }
     _printDialog = dialog;
     if (dialog) {
         dialog->addEventListener(QStringLiteral("invoiceReset"), this,

@@ -26,7 +26,7 @@ const QString kComplete = QStringLiteral("sqlComplete");
 const QString kError = QStringLiteral("sqlError");
 } // namespace
 
-ScreenOrdersList::ScreenOrdersList(QGraphicsItem* parent) : DisplayObject(parent)
+ScreenOrdersList::ScreenOrdersList(QGraphicsItem* parent) : ShellSlide(parent)
 {
     setName(QStringLiteral("screen_orders_list"));
     auto* bg = new RectShape(Theme::designWidth, Theme::designHeight, Theme::background, 0, this);

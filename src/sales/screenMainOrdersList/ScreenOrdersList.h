@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DisplayObject.h"
+#include "shell/ShellSlide.h"
 
 #include <QVariantMap>
 
@@ -19,7 +19,7 @@ class TextField;
 // The open-orders slide: position group tabs (when the back office groups the positions), the
 // position tiles and the open orders, all or those of one position. A tap on an order opens it
 // on the sales screen; a new order starts with a note for its position.
-class ScreenOrdersList : public DisplayObject
+class ScreenOrdersList : public ShellSlide
 {
     Q_OBJECT
 public:
@@ -31,11 +31,11 @@ public:
     OrderList* _orderList = nullptr;
     NoteDialog* _noteDialog = nullptr;
 
-    void _show(const QVariantMap& params = {});
-    void _hide();
+    void _show(const QVariantMap& params = {}) override;
+    void _hide() override;
     void _init() {}
-    void _clearMemory();
-    bool hasOpenDialog() const;
+    void _clearMemory() override;
+    bool hasOpenDialog() const override;
     // How the slide asks the main screen for another slide; by default the main screen's
     // `_switchSlide` under SCREEN_CURRENT.
     void setSlideSwitcher(SlideSwitcher switcher) { m_switcher = std::move(switcher); }
