@@ -5,6 +5,7 @@
 #include "peripherals/Bankart/TerminalAddress.h"
 #include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
+#include "sales/screenMainInvoice/ScreenInvoice.h"
 #include "shell/GlobalStore.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     SignedInEmployee::setSource(
         [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
 
+    ScreenInvoice::registerSlides();
     Main register_;
     return QApplication::exec();
 }
