@@ -5,6 +5,7 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "options/DocumentsOptions.h"
 #include "options/OptionSubScreen.h"
 #include "options/TopBarIcon.h"
 #include "platform/AppServices.h"
@@ -181,8 +182,13 @@ void OptionsMenu::build()
     for (const QString& name :
          {QStringLiteral("documents"), QStringLiteral("transactions"), QStringLiteral("report"),
           QStringLiteral("update"), QStringLiteral("setup"), QStringLiteral("about")}) {
-        auto* screen =
-            new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name), this);
+        OptionSubScreen* screen = nullptr;
+        if (name == QLatin1String("documents")) {
+            screen = new DocumentsOptions(this, this);
+        } else {
+            screen = new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name),
+                                         this);
+        }
         m_subScreens.insert(name, screen);
     }
 

@@ -38,5 +38,19 @@ void TopBarIcon::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         painter->drawLine(QPointF(s * 0.25, s * 0.25), QPointF(s * 0.75, s * 0.75));
         painter->drawLine(QPointF(s * 0.75, s * 0.25), QPointF(s * 0.25, s * 0.75));
         break;
+    case Kind::Print:
+        painter->drawRect(QRectF(s * 0.3, s * 0.12, s * 0.4, s * 0.22));
+        painter->drawRoundedRect(QRectF(s * 0.12, s * 0.34, s * 0.76, s * 0.34), s * 0.06,
+                                 s * 0.06);
+        painter->drawRect(QRectF(s * 0.3, s * 0.56, s * 0.4, s * 0.3));
+        break;
+    case Kind::Confirm:
+        painter->drawPolyline(QPolygonF({QPointF(s * 0.18, s * 0.52), QPointF(s * 0.42, s * 0.76),
+                                         QPointF(s * 0.84, s * 0.26)}));
+        break;
+    case Kind::Void:
+        painter->drawEllipse(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7));
+        painter->drawLine(QPointF(s * 0.28, s * 0.72), QPointF(s * 0.72, s * 0.28));
+        break;
     }
 }

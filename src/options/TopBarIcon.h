@@ -2,13 +2,14 @@
 
 #include "ui/DisplayObject.h"
 
-// The drawn icons of the top bar: the three bars of the menu button, the power sign of the
-// logout button and the cross of the search field's clear button. They take no taps.
+// The drawn icons of the options menu: the three bars of the menu button, the power sign of
+// the logout button, the cross of the search field's clear button, and the printer, tick and
+// struck circle of the document rows' buttons. They take no taps.
 class TopBarIcon : public DisplayObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Menu, Logout, Clear };
+    enum class Kind { Menu, Logout, Clear, Print, Confirm, Void };
 
     TopBarIcon(Kind kind, qreal size, const QColor& color, QGraphicsItem* parent = nullptr);
 
