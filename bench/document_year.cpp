@@ -1,7 +1,8 @@
 // A year of documents (110,000 invoices of 20 lines and 2 card and cash payments each, their
 // events and terminal rows, two delivery orders, a shift and a deposit a day): loading one
-// invoice, the first page of the documents list and each step of one day's report, against
-// the same lookups on a file without documents and on a file holding only that day.
+// invoice, the first page of the documents list, each step of one day's report and the report
+// handler's whole run, against the same on a file without documents and on a file holding only
+// that day.
 //
 // The year is generated once with direct inserts and kept in the build folder
 // (bench/bench-cache/); each run copies it and lets the start-up repair bring it up to date,
@@ -10,6 +11,7 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
+#include "documents/ReportHandler.h"
 #include "platform/AppPaths.h"
 
 #include "support/EventLoop.h"
@@ -411,6 +413,26 @@ void BM_InvoiceLoad(benchmark::State& state, const std::string& which)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The whole daily report of the day as the report screen asks for it.
+void BM_DailyReport(benchmark::State& state, const std::string& which)
+{
+    AppPaths::setDataDir(dirOf(which));
+    auto report = ReportHandler::create();
+    for (auto _ : state) {
+        QString got;
+        report->addEventListener("complete", &got, [&](const CustomEvent& e) { got = e.type(); });
+        report->addEventListener("reportError", &got,
+                                 [&](const CustomEvent& e) { got = e.type(); });
+        report->_setData(kReportDay);
+        testloop::runUntil([&] { return !got.isEmpty(); }, 600000);
+        report->removeAllListeners(&got);
+        if (got != QLatin1String("complete")) {
+            state.SkipWithError("report failed");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -453,6 +475,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(
             ("BM_DocumentsPage/no_window/" + which).c_str(),
             [which](benchmark::State& s) { runQuery(s, which, documentsPage(false), {}); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    for (const std::string which : {"empty", "day", "year"}) {
+        benchmark::RegisterBenchmark(("BM_DailyReport/" + which).c_str(), BM_DailyReport, which)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -60,8 +60,18 @@ cat <<INFO
 Back office:   $bo_url (certificate authority $bo_ca; what the register sent: $run_dir/backoffice)
 Printer:       127.0.0.1:$pr_port (decoded receipts: $run_dir/printer/job-*.txt)
 Card terminal: 127.0.0.1:$te_port (frames: $run_dir/terminal-frames.log)
-Demo sign-in and PINs: see tools/README.md.
 INFO
+# The register's data directory is kept between runs: the first run asks for the language and
+# the activation, every later one synchronises and goes straight to the PIN screen.
+if [ ! -e "$run_dir/register/data.db" ]; then
+    cat <<FIRST
+First run:     choose a language, then "Activate your device" with the demo sign-in:
+                 user demo@zelvik.example, password demo, activation code DEMO2026
+FIRST
+else
+    echo "Later run:     the register synchronises and shows the PIN screen ($run_dir/register)."
+fi
+echo "Employee PINs: 1234 Ana Novak (manager), 1111 Marko Kovač, 2222 Špela Žagar"
 
 # Without a display the register runs as an ordinary X11 window on a virtual display of its own:
 # TigerVNC's Xvnc, reachable on loopback only, behind a password made for this run, and with an X

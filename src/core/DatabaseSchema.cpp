@@ -541,7 +541,7 @@ const QHash<QString, QList<QStringList>>& indexColumns()
         {"deposits", {{"synced"}, {"deposit_datetime"}}},
         {"invoices", {{"invoice_datetime", "doc_number"}, {"synced"}, {"furs_confirmed"}}},
         {"invoices_content", {{"invoice_id"}}},
-        {"invoices_payments", {{"invoice_id"}, {"payment_type", "info_datetime"}}},
+        {"invoices_payments", {{"invoice_id"}, {"info_datetime"}, {"payment_type", "info_datetime"}}},
         {"invoices_void_references", {{"invoice_id"}}},
         {"invoices_events", {{"invoice_id"}, {"synced"}}},
         {"orders", {{"active"}}},

@@ -4,8 +4,8 @@
 #include "core/SQLiteStatement.h"
 
 #include <QHash>
-#include <QSet>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 
@@ -23,6 +23,8 @@ const QString kRepairError = QStringLiteral("sqlRepairError");
 
 // Connections to the same file wait this long for each other before a statement is refused.
 constexpr int kBusyTimeoutMs = 5000;
+// Prepared query statements kept per connection; statements built per call do not pile up.
+constexpr int kPreparedKept = 32;
 
 using Statement = SQLiteStatement;
 using StatementCache = SQLiteStatement::Cache;
@@ -129,8 +131,17 @@ private:
 
 SQLiteConnection::SQLiteConnection(Sink sink) : m_sink(std::move(sink)) {}
 
+void SQLiteConnection::finalizePrepared()
+{
+    for (sqlite3_stmt* s : std::as_const(m_prepared)) {
+        sqlite3_finalize(s);
+    }
+    m_prepared.clear();
+}
+
 SQLiteConnection::~SQLiteConnection()
 {
+    finalizePrepared();
     if (m_db) {
         sqlite3_close_v2(m_db);
     }
@@ -211,7 +222,23 @@ void SQLiteConnection::commitOrRollback()
 
 void SQLiteConnection::runQuery(const QString& statement, const QVariantMap& values)
 {
-    const std::optional<QVariantList> data = Statement::run(m_db, statement, values);
+    // Handlers ask the same few statements over and over: keep them prepared.
+    sqlite3_stmt* stmt = m_prepared.value(statement);
+    if (!stmt) {
+        stmt = Statement::prepareOne(m_db, statement);
+        if (stmt) {
+            if (m_prepared.size() >= kPreparedKept) {
+                finalizePrepared();
+            }
+            m_prepared.insert(statement, stmt);
+        }
+    }
+    std::optional<QVariantList> data;
+    if (stmt) {
+        data = Statement::runPrepared(m_db, stmt, values);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
     if (!data) {
         send(kError);
         return;
@@ -500,8 +527,8 @@ void SQLiteConnection::runRepair()
             send(kRepairError);
             return;
         }
-        sqlite3_stmt* readIndexes = cache.get(
-            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index'"));
+        sqlite3_stmt* readIndexes =
+            cache.get(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index'"));
         if (!readIndexes) {
             send(kRepairError);
             return;

@@ -2,6 +2,7 @@
 
 #include "core/SQLiteBatch.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -9,6 +10,7 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One answer of an operation, made on the worker and delivered on the UI thread.
 struct SQLiteAnswer
@@ -60,7 +62,9 @@ private:
     bool exec(const QString& sql);
     void commitOrRollback();
     bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
+    void finalizePrepared();
 
     sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_prepared;
     Sink m_sink;
 };

@@ -85,8 +85,7 @@ QVariant SQLiteStatement::columnValue(sqlite3_stmt* stmt, int col)
     }
 }
 
-std::optional<QVariantList> SQLiteStatement::run(sqlite3* db, const QString& statement,
-                                                 const QVariantMap& values)
+sqlite3_stmt* SQLiteStatement::prepareOne(sqlite3* db, const QString& statement)
 {
     const QByteArray utf8 = statement.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -96,7 +95,7 @@ std::optional<QVariantList> SQLiteStatement::run(sqlite3* db, const QString& sta
         !stmt) {
         qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
         sqlite3_finalize(stmt);
-        return std::nullopt;
+        return nullptr;
     }
     // A second statement in the text would be silently skipped; refuse it instead.
     if (tail && *tail) {
@@ -106,9 +105,15 @@ std::optional<QVariantList> SQLiteStatement::run(sqlite3* db, const QString& sta
             qCWarning(lcSql) << "query holds more than one statement:" << statement.left(120);
             sqlite3_finalize(next);
             sqlite3_finalize(stmt);
-            return std::nullopt;
+            return nullptr;
         }
     }
+    return stmt;
+}
+
+std::optional<QVariantList> SQLiteStatement::runPrepared(sqlite3* db, sqlite3_stmt* stmt,
+                                                         const QVariantMap& values)
+{
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
         const char* rawName = sqlite3_bind_parameter_name(stmt, i);
@@ -116,26 +121,45 @@ std::optional<QVariantList> SQLiteStatement::run(sqlite3* db, const QString& sta
         const QString key = name.mid(1);
         if (name.isEmpty() || (!values.contains(key) && !values.contains(name))) {
             qCWarning(lcSql) << "no value for parameter" << i << name;
-            sqlite3_finalize(stmt);
             return std::nullopt;
         }
         bindValue(stmt, i, values.contains(key) ? values.value(key) : values.value(name));
     }
     QVariantList data;
-    const int columns = sqlite3_column_count(stmt);
+    int columns = -1;
+    QStringList names;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        // Read after the first step: a statement prepared earlier may have been prepared again
+        // for a changed schema, with other columns.
+        if (columns < 0) {
+            columns = sqlite3_column_count(stmt);
+            for (int c = 0; c < columns; ++c) {
+                names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            }
+        }
         QVariantMap row;
         for (int c = 0; c < columns; ++c) {
-            row.insert(QString::fromUtf8(sqlite3_column_name(stmt, c)), columnValue(stmt, c));
+            row.insert(names.at(c), columnValue(stmt, c));
         }
         data.append(row);
     }
     if (rc != SQLITE_DONE) {
-        qCWarning(lcSql) << "query failed:" << statement.left(120) << sqlite3_errmsg(db);
-        sqlite3_finalize(stmt);
+        qCWarning(lcSql) << "query failed:" << QString::fromUtf8(sqlite3_sql(stmt)).left(120)
+                         << sqlite3_errmsg(db);
         return std::nullopt;
     }
+    return data;
+}
+
+std::optional<QVariantList> SQLiteStatement::run(sqlite3* db, const QString& statement,
+                                                 const QVariantMap& values)
+{
+    sqlite3_stmt* stmt = prepareOne(db, statement);
+    if (!stmt) {
+        return std::nullopt;
+    }
+    std::optional<QVariantList> data = runPrepared(db, stmt, values);
     sqlite3_finalize(stmt);
     return data;
 }

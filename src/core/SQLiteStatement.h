@@ -42,4 +42,9 @@ public:
     // statement.
     static std::optional<QVariantList> run(sqlite3* db, const QString& statement,
                                            const QVariantMap& values);
+    // The two halves of run(): one statement prepared (nullptr when it fails or the text holds
+    // a second one), and a prepared statement run with its values, left to its owner to reset.
+    static sqlite3_stmt* prepareOne(sqlite3* db, const QString& statement);
+    static std::optional<QVariantList> runPrepared(sqlite3* db, sqlite3_stmt* stmt,
+                                                   const QVariantMap& values);
 };

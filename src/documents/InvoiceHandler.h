@@ -22,6 +22,8 @@
 //   confirmation "invoiceConfirmed" {}, "invoiceConfirmFailed" {...} or "invoiceConfirmError";
 //                a failing head update or event of a confirmed invoice ends it with
 //                "invoiceUpdateError" or "eventSaveError" instead
+//   print, copy  "invoicePrinted" {}             or "invoicePrintError" {type, error, msg};
+//                a printed invoice whose event cannot be stored ends with "eventSaveError"
 // A save is one transaction: head, lines, payments, references and its "create" event are all
 // stored or none is. An operation started while another runs is refused with its error event.
 class InvoiceHandler : public std::enable_shared_from_this<InvoiceHandler>

@@ -16,18 +16,18 @@ QString ReportStatements::schedule()
                           "WHERE enabled = 1 AND day = :day ORDER BY id LIMIT 1");
 }
 
-// Payments are found by their time, summed per type, then joined to every type.
+// Per payment type, its payments of the window (the index on payment type and time).
 QString ReportStatements::summary(bool own, bool deliveryOrders)
 {
     QString sql =
         QStringLiteral("SELECT title, total_price, order_num FROM ("
-                       " SELECT pt.title AS title, COALESCE(s.total, 0) AS total_price,"
-                       "  pt.order_num AS order_num, 0 AS tail, pt.id AS id"
-                       " FROM payment_types pt LEFT JOIN ("
-                       "  SELECT payment_type, SUM(amount_total) AS total FROM invoices_payments"
-                       "  WHERE info_datetime >= :start AND info_datetime < :end%1"
-                       "  GROUP BY payment_type) s ON s.payment_type = pt.id")
-            .arg(ownClause(own, "info_employee_id"));
+                       " SELECT pt.title AS title, COALESCE(("
+                       "  SELECT SUM(p.amount_total) FROM invoices_payments p"
+                       "  WHERE p.payment_type = pt.id"
+                       "  AND p.info_datetime >= :start AND p.info_datetime < :end%1), 0)"
+                       "  AS total_price, pt.order_num AS order_num, 0 AS tail, pt.id AS id"
+                       " FROM payment_types pt")
+            .arg(ownClause(own, "p.info_employee_id"));
     if (deliveryOrders) {
         sql +=
             QStringLiteral(" UNION ALL SELECT :delivery_title, COALESCE(("

@@ -3,6 +3,7 @@
 #include "core/EventDispatcher.h"
 #include "core/LangPack.h"
 #include "platform/AppServices.h"
+#include "platform/OsInfo.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomClip.h"
 #include "shell/GlobalStore.h"
@@ -27,6 +28,7 @@ constexpr QSizeF kCard(620, 420);
 // when the product's addresses are fixed).
 const QString kDownloadPage = QStringLiteral("https://zelvik-pos.example/download");
 const QString kStorePackage = QStringLiteral("com.zelvik.pos");
+const QString kAppStorePage = QStringLiteral("https://apps.apple.com/app/zelvik-pos/id0000000000");
 
 void paintSpinner(QPainter* p, int frame)
 {
@@ -91,8 +93,9 @@ Preload::Preload(EventDispatcher* syncEvents, QGraphicsItem* parent)
     m_update->setPos(-kButtonOffset - kButtonW / 2, kButtonRowY + Theme::touchTarget + kRowGap);
     m_retry->onClick(this, [this] { dispatchEvent(BUTTON_PRESS, {{"type", "ok"}}); });
     m_cancel->onClick(this, [this] { dispatchEvent(BUTTON_PRESS, {{"type", "cancel"}}); });
-    m_update->onClick(this,
-                      [] { AppServices::openUrl(updateLink(GlobalStore::text(GlobalStore::OS))); });
+    m_update->onClick(this, [] {
+        AppServices::openUrl(updateLink(GlobalStore::text(GlobalStore::OS), OsInfo::isMobile()));
+    });
 
     gotoAndStop(1);
     _buttonsHide();
@@ -108,12 +111,15 @@ Preload::~Preload()
     }
 }
 
-QUrl Preload::updateLink(const QString& osClass)
+QUrl Preload::updateLink(const QString& osClass, bool mobile)
 {
-    if (osClass == QLatin1String("Windows")) {
-        return QUrl(kDownloadPage);
+    if (osClass == OsInfo::Linux && mobile) {
+        return QUrl(QStringLiteral("market://details?id=") + kStorePackage);
     }
-    return QUrl(QStringLiteral("market://details?id=") + kStorePackage);
+    if (osClass == OsInfo::IOS) {
+        return QUrl(kAppStorePage);
+    }
+    return QUrl(kDownloadPage);
 }
 
 void Preload::frameChanged(int frame)

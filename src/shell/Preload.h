@@ -45,8 +45,9 @@ public:
     void _buttonUpdateShow();
     void _buttonsHide();
 
-    // Where the Update button leads on this system ("Windows": the download page).
-    static QUrl updateLink(const QString& osClass);
+    // Where the Update button leads: the store on Android (Linux on a phone or tablet) and on
+    // iOS, the download page on Windows, macOS, desktop Linux and any other system.
+    static QUrl updateLink(const QString& osClass, bool mobile);
 
     TextField* firstLine() const { return m_text1; }
     TextField* secondLine() const { return m_text2; }

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr qreal kInputW = 440;
-constexpr QSizeF kSuccessPanel(600, 460);
+constexpr QSizeF kSuccessPanel(600, 440);
 
 QString langText(const char* key)
 {
@@ -113,41 +113,41 @@ void ScreenActivate::build()
     const int neutral = int(CustomButton::Look::Neutral);
 
     DisplayObject* welcome = makeSlide(QStringLiteral("welcome"));
-    addText(welcome, QStringLiteral("logo_mc"), 56, -250, 640, true)
+    addText(welcome, QStringLiteral("logo_mc"), 56, -220, 640, true)
         ->setText(QStringLiteral("Zelvik POS"));
     m_texts.value(QStringLiteral("logo_mc"))->setColor(Theme::accent);
-    addText(welcome, QStringLiteral("welcome_text_mc"), Theme::fontLarge, -130, 720);
-    addButton(welcome, QStringLiteral("welcome_trial_button"), 40, 380, primary)
+    addText(welcome, QStringLiteral("welcome_text_mc"), Theme::fontLarge, -110, 720);
+    addButton(welcome, QStringLiteral("welcome_trial_button"), 30, 380, primary)
         ->onClick(this, [this] {
             _switchSlide(m_ios ? QStringLiteral("activate") : QStringLiteral("register"));
         });
-    addButton(welcome, QStringLiteral("welcome_activate_button"), 130, 380, neutral)
+    addButton(welcome, QStringLiteral("welcome_activate_button"), 114, 380, neutral)
         ->onClick(this, [this] { _switchSlide(QStringLiteral("activate")); });
 
     DisplayObject* reg = makeSlide(QStringLiteral("register"));
-    addText(reg, QStringLiteral("register_text_mc"), Theme::fontTitle, -300, 720);
-    addInput(reg, QStringLiteral("register_name_input"), -200);
+    addText(reg, QStringLiteral("register_text_mc"), Theme::fontTitle, -280, 720);
+    addInput(reg, QStringLiteral("register_name_input"), -195);
     addInput(reg, QStringLiteral("register_company_input"), -130);
-    addInput(reg, QStringLiteral("register_email_input"), -60);
-    auto* error = addText(reg, QStringLiteral("register_error_mc"), Theme::fontBody, 10, 640);
+    addInput(reg, QStringLiteral("register_email_input"), -65);
+    auto* error = addText(reg, QStringLiteral("register_error_mc"), Theme::fontBody, -4, 640);
     error->setColor(Theme::danger);
-    addButton(reg, QStringLiteral("register_register_button"), 50, kInputW, primary)
+    addButton(reg, QStringLiteral("register_register_button"), 24, kInputW, primary)
         ->onClick(this, [this] { registerPressed(); });
-    addText(reg, QStringLiteral("register_instruction_mc"), Theme::fontSmall, 130, 640)
+    addText(reg, QStringLiteral("register_instruction_mc"), Theme::fontSmall, 98, 640)
         ->setColor(Theme::textMuted);
-    addButton(reg, QStringLiteral("register_already_user_button"), 200, kInputW, neutral)
+    addButton(reg, QStringLiteral("register_already_user_button"), 140, kInputW, neutral)
         ->onClick(this, [this] { _switchSlide(QStringLiteral("activate")); });
 
     DisplayObject* act = makeSlide(QStringLiteral("activate"));
-    addText(act, QStringLiteral("act_text_mc"), Theme::fontTitle - 2, -310, 720);
-    addInput(act, QStringLiteral("act_username_input"), -180);
-    addInput(act, QStringLiteral("act_password_input"), -110)->inputField()->setPassword(true);
-    addInput(act, QStringLiteral("act_code_input"), -40);
-    addButton(act, QStringLiteral("act_activate_button"), 40, kInputW, primary)
+    addText(act, QStringLiteral("act_text_mc"), Theme::fontBody, -262, 760);
+    addInput(act, QStringLiteral("act_username_input"), -172);
+    addInput(act, QStringLiteral("act_password_input"), -108)->inputField()->setPassword(true);
+    addInput(act, QStringLiteral("act_code_input"), -44);
+    addButton(act, QStringLiteral("act_activate_button"), 26, kInputW, primary)
         ->onClick(this, [this] { activatePressed(); });
-    addText(act, QStringLiteral("act_text_ios2_mc"), Theme::fontSmall, 130, 640)
+    addText(act, QStringLiteral("act_text_ios2_mc"), Theme::fontSmall, 102, 640)
         ->setColor(Theme::textMuted);
-    addButton(act, QStringLiteral("act_not_user_button"), 200, kInputW, neutral)
+    addButton(act, QStringLiteral("act_not_user_button"), 156, kInputW, neutral)
         ->onClick(this, [this] { _switchSlide(QStringLiteral("register")); });
 
     m_success = new DisplayObject(this);

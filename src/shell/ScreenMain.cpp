@@ -27,6 +27,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -36,6 +37,7 @@ struct Factories
 {
     QHash<QString, ScreenMain::SlideFactory> slides;
     ScreenMain::MenuFactory menu;
+    quint16 transferPort = SyncSocketServer::kDefaultPort;
 };
 
 Factories& factories()
@@ -86,6 +88,11 @@ void ScreenMain::setSlideFactory(const QString& name, SlideFactory factory)
 void ScreenMain::setOptionsMenuFactory(MenuFactory factory)
 {
     factories().menu = std::move(factory);
+}
+
+void ScreenMain::setTransferPort(quint16 port)
+{
+    factories().transferPort = port;
 }
 
 ScreenMain::ScreenMain(const QVariantMap& request, QGraphicsItem* parent)
@@ -288,7 +295,7 @@ void ScreenMain::waitForButtons(bool retry, bool cancel)
 void ScreenMain::launch()
 {
     if (Settings::number(SettingsKeys::orders) == 0) {
-        m_serverListening = SyncSocketServer::_startServer();
+        m_serverListening = SyncSocketServer::_startServer(factories().transferPort);
         if (m_serverListening) {
             SyncSocketServer::addEventListener(QStringLiteral("socketDataReceived"), this,
                                                [this](const CustomEvent& e) { onTransfer(e); });
@@ -346,8 +353,11 @@ bool ScreenMain::senderAllowed(const QString& address)
     if (sender.isLoopback()) {
         return true;
     }
-    const QStringList listed =
-        Settings::text(SettingsKeys::transfer_allowed_senders).split(QLatin1Char('|'));
+    // Joined by the vertical bar; commas, semicolons and blanks part them too, as the server
+    // reads the setting when it chooses the interfaces it listens on.
+    static const QRegularExpression separators(QStringLiteral("[|,;\\s]+"));
+    const QStringList listed = Settings::text(SettingsKeys::transfer_allowed_senders)
+                                   .split(separators, Qt::SkipEmptyParts);
     for (const QString& entry : listed) {
         QHostAddress allowed(entry.trimmed());
         if (!allowed.isNull() &&

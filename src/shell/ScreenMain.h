@@ -40,6 +40,8 @@ public:
     // The slides "invoice" and "orders" and the options menu, registered by their screens.
     static void setSlideFactory(const QString& name, SlideFactory factory);
     static void setOptionsMenuFactory(MenuFactory factory);
+    // The transfer server's port (50005); tests take a free one with 0.
+    static void setTransferPort(quint16 port);
 
     explicit ScreenMain(const QVariantMap& request, QGraphicsItem* parent = nullptr);
     ~ScreenMain() override;
@@ -53,7 +55,8 @@ public:
     MsgDialog* _msgDialog = nullptr;
     QString _slideCurrent;
 
-    void _switchSlide(const QString& name, const QVariantMap& params = {});
+    // Invokable, so that screens above the shell reach it through SCREEN_CURRENT.
+    Q_INVOKABLE void _switchSlide(const QString& name, const QVariantMap& params = {});
     void _clearMemory() override;
 
     KeyboardNumeric* keypad() const { return m_keypad; }

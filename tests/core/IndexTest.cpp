@@ -29,6 +29,7 @@ const QStringList kIndexes = {
     "invoices(furs_confirmed)",
     "invoices_content(invoice_id)",
     "invoices_payments(invoice_id)",
+    "invoices_payments(info_datetime)",
     "invoices_payments(payment_type,info_datetime)",
     "invoices_void_references(invoice_id)",
     "invoices_events(invoice_id)",
@@ -196,6 +197,9 @@ TEST(Indexes, TheRegistersLookupsSearchInsteadOfScanning)
         {"report payments",
          "SELECT SUM(amount_total) FROM invoices_payments WHERE payment_type = 1 AND " +
              in("info_datetime")},
+        {"report takings",
+         "SELECT payment_type, SUM(amount_total) AS total FROM invoices_payments WHERE " +
+             in("info_datetime") + " GROUP BY payment_type"},
         {"report lines",
          "SELECT c.vat, SUM(c.total_price) FROM invoices i JOIN invoices_content c ON "
          "c.invoice_id = i.id WHERE " +

@@ -93,11 +93,14 @@ QSet<QString> placeholdersOf(const QString& text)
 
 } // namespace
 
-TEST(LangPack, TheThreeTablesHoldTheSame350Keys)
+TEST(LangPack, TheThreeTablesHoldTheSame352Keys)
 {
+    // 350 keys of the register's design and the two of the checkout's storage-error slide.
     const QSet<QString> si = keysOf(LangSI::_translates);
-    EXPECT_EQ(LangSI::_translates.size(), 350);
-    EXPECT_EQ(si.size(), 350);
+    EXPECT_EQ(LangSI::_translates.size(), 352);
+    EXPECT_EQ(si.size(), 352);
+    EXPECT_TRUE(si.contains(QStringLiteral("print_dialog_db_error_title")));
+    EXPECT_TRUE(si.contains(QStringLiteral("print_dialog_db_error")));
     EXPECT_EQ(keysOf(LangEN::_translates), si);
     EXPECT_EQ(keysOf(LangPL::_translates), si);
 

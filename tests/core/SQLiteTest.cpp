@@ -140,6 +140,20 @@ TEST_F(SQLiteTest, QueryAnswersAnEmptyListForNoMatchesAndForStatementsWithoutRow
     }
 }
 
+TEST_F(SQLiteTest, ARepeatedQuerySeesTheSchemaAsItIsNow)
+{
+    // The same text asked again after another connection changed the table: its rows carry
+    // the table's columns of now, and a table gone is an error, not stale rows.
+    RawDb raw;
+    raw.exec("INSERT INTO positions (id, title) VALUES (1, 'Terasa')");
+    const QString sql = "SELECT * FROM positions WHERE id = :id";
+    EXPECT_FALSE(query(db, sql, {{"id", 1}}).value(0).toMap().contains("extra"));
+    raw.exec("ALTER TABLE positions ADD COLUMN extra TEXT DEFAULT 'x'");
+    EXPECT_EQ(query(db, sql, {{"id", 1}}).value(0).toMap().value("extra"), "x");
+    raw.exec("DROP TABLE positions");
+    EXPECT_EQ(run(db, [&] { db->_sqlQuery(sql, {{"id", 1}}); }).final(), "sqlError");
+}
+
 TEST_F(SQLiteTest, QueryBindsEveryValueAsTextThatTheColumnTypeConverts)
 {
     query(db,

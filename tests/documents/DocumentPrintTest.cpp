@@ -8,8 +8,11 @@
 #include "documents/ReportHandler.h"
 #include "peripherals/Printing/Printing.h"
 
+#include "support/FakeClockScope.h"
 #include "support/PeerProcess.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -70,7 +73,13 @@ protected:
     void TearDown() override
     {
         testloop::runUntil([] { return !Printing::busy(); });
+        // Every delivered job's connection ends once the printer has closed its side; the
+        // sockets are gone only after that.
         m_sink.reset();
+        testloop::runUntil([&] {
+            return m_printing.count("telnetDisconnected") >= m_printing.count("printComplete");
+        });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OrderHandler::closeConnection();
         DocumentsFixture::TearDown();
     }
@@ -119,6 +128,9 @@ protected:
         return out;
     }
 
+    // Time stands still: the print service's timers are the fake clock's, gone with the test.
+    FakeClockScope m_clock;
+    EventRecorder m_printing{Printing::dispatcher(), {"printComplete", "telnetDisconnected"}};
     TempDataDir m_sinkDir;
     std::unique_ptr<PeerProcess> m_sink;
 };
@@ -264,8 +276,14 @@ TEST_F(DocumentPrintTest, OpenOrder)
     EXPECT_TRUE(text.contains("NAROCILO BLG1-0008-2026 Miza 3")) << text.toStdString();
     EXPECT_TRUE(text.contains("Sok                                    1,5")) << text.toStdString();
     EXPECT_TRUE(text.contains("KOSOV 3,5x")) << text.toStdString();
-    EXPECT_FALSE(Printing::hasEventListener("printComplete")) << "both listeners are removed";
-    EXPECT_FALSE(Printing::hasEventListener("printError"));
+    // Both listeners went with the first answer: a later job's outcome is not the order's.
+    rec.clear();
+    Printing::_printExec(QString(), {});
+    ASSERT_TRUE(testloop::runUntil([&] { return m_printing.count("printComplete") == 2; }));
+    Settings::_writeLocalSettings(SettingsKeys::printing_type, "noprinter");
+    Printing::_printExec(QString(), {});
+    testloop::runUntilIdle();
+    EXPECT_TRUE(rec.events().isEmpty());
 }
 
 TEST_F(DocumentPrintTest, DeliveryOrderCopiesStopAtTheFirstFailure)

@@ -243,18 +243,49 @@ TEST_F(ReportPrintoutTest, AmountsThatDoNotFitWidenTheirColumnAndAreNeverCut)
 {
     const ReportData r = wideDay();
     const QVariantMap data = ReportPrintout::printData(r, "2026-03-14");
-    for (int w : {32, 40, 48}) {
+    // Every amount and quantity as printed.
+    QStringList values;
+    for (const char* key : {"summary_total_price", "summary_start_cash", "summary_deposit_cash",
+                            "vat_novat_total", "vat_vat_total", "vat_total"}) {
+        values << data.value(key).toString();
+    }
+    for (const char* key : {"articles_total_quantity", "services_total_quantity"}) {
+        values << data.value(key).toString() + "x";
+    }
+    for (const char* rows :
+         {"summary_row", "employees_row", "vat_row", "articles_row", "services_row"}) {
+        for (const QVariant& row : data.value(rows).toList()) {
+            const QVariantMap m = row.toMap();
+            for (const char* key :
+                 {"total_price", "vat_row_novat_total", "vat_row_vat_total", "vat_row_total"}) {
+                if (m.contains(key)) {
+                    values << m.value(key).toString();
+                }
+            }
+            if (m.contains("total_quantity")) {
+                values << m.value("total_quantity").toString() + "x";
+            }
+        }
+    }
+    ASSERT_EQ(values.size(), 20);
+    // 16 and 10 columns: rows over two lines, and values wider than the receipt written whole.
+    for (int w : {10, 16, 32, 40, 48}) {
         SCOPED_TRACE(w);
         const QString markup = ReportPrintout::markup(r, data, allFlags(), w);
         const ReceiptText text(markup, data);
-        EXPECT_TRUE(text.cut().isEmpty()) << text.cut().join(", ").toStdString();
-        const QString all = text.lines().join('\n');
-        for (const char* amount : {"1.234.567,89", "-1.500.000,00", "1.319.815,22", "1.081.815,75",
-                                   "12.345,27", "1.333.333,29", "123456,5x", "123456,75x"}) {
-            EXPECT_TRUE(all.contains(amount)) << amount;
+        for (const QString& cut : text.cut()) {
+            EXPECT_FALSE(values.contains(cut)) << cut.toStdString();
         }
-        for (const QString& l : text.lines()) {
-            EXPECT_LE(l.size(), w) << l.toStdString();
+        const QString all = text.lines().join('\n');
+        for (const QString& value : values) {
+            EXPECT_TRUE(all.contains(value)) << value.toStdString();
+        }
+        if (w >= 32) {
+            // Titles and labels fit too, and no line runs past the edge.
+            EXPECT_TRUE(text.cut().isEmpty()) << text.cut().join(", ").toStdString();
+            for (const QString& l : text.lines()) {
+                EXPECT_LE(l.size(), w) << l.toStdString();
+            }
         }
     }
     const QString diff =

@@ -163,8 +163,13 @@ TEST_F(Overlays, PreloadButtonsSitByWhatIsAskedAndReportTheirType)
     EXPECT_EQ(presses.events()[1].params().value("type"), "cancel");
     EXPECT_TRUE(p->_screenOpened()); // the listener decides
 
-    EXPECT_EQ(Preload::updateLink("Windows").path(), "/download");
-    EXPECT_TRUE(Preload::updateLink("Linux").toString().startsWith("market://details?id="));
+    // The store only on Android (Linux on a phone or tablet) and iOS.
+    EXPECT_EQ(Preload::updateLink("Windows", false).path(), "/download");
+    EXPECT_EQ(Preload::updateLink("MacOS", false).path(), "/download");
+    EXPECT_EQ(Preload::updateLink("Linux", false).path(), "/download");
+    EXPECT_EQ(Preload::updateLink("Other", false).path(), "/download");
+    EXPECT_TRUE(Preload::updateLink("Linux", true).toString().startsWith("market://details?id="));
+    EXPECT_TRUE(Preload::updateLink("IOS", true).toString().startsWith("https://apps.apple.com/"));
 }
 
 TEST_F(Overlays, TheTouchBlockerTakesEveryPressOnAScaledStageUntilOneDeactivate)

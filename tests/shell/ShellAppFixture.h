@@ -43,6 +43,7 @@ protected:
         dir = std::make_unique<TempDataDir>();
         Settings::_init();
         LangPack::_loadLangPack("");
+        ScreenMain::setTransferPort(0); // a free port: other tests run beside this one
     }
 
     void TearDown() override
@@ -73,15 +74,35 @@ protected:
         Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
     }
 
-    void startMain(const QString& osClass = OsInfo::Linux, QSize size = QSize(960, 720))
+    void startMain(const QString& osClass = OsInfo::Linux, QSize size = QSize(960, 720),
+                   bool showWindow = true)
     {
         Main::Options o;
         o.osClass = osClass;
         o.mobile = false;
         o.stageSize = size;
+        o.showWindow = showWindow;
         main = std::make_unique<Main>(o);
         driver = std::make_unique<SceneDriver>(*main->stage());
     }
+
+    // An activated device synchronised against the simulator, on its PIN screen.
+    void startToPin(const QStringList& simArgs = {})
+    {
+        startSim(simArgs);
+        seedActivated();
+        startMain();
+        ASSERT_TRUE(pump([&] { return pinShown(); }, 60000));
+    }
+    void insertRows(const QString& table, const QVariantList& rows)
+    {
+        auto db = SQLite::create();
+        EventRecorder rec(db->dispatcher(), {"sqlComplete", "sqlError"});
+        db->_sqlAutoInsert(table, rows);
+        const auto e = rec.waitFor({"sqlComplete", "sqlError"});
+        ASSERT_TRUE(e && e->type() == "sqlComplete");
+    }
+    QVariantMap user() const { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); }
 
     // Runs the loop and the fake clock until `done` holds (false after `realMs` of real time).
     bool pump(const std::function<bool()>& done, int realMs = 30000)

@@ -1,5 +1,6 @@
 #include "backoffice/Sync/SyncArticles.h"
 
+#include "backoffice/ArticleSearchIndex.h"
 #include "backoffice/Sync/SyncValues.h"
 
 #include <QHash>
@@ -81,18 +82,30 @@ void SyncArticles::_exec()
                 };
             };
             status(QStringLiteral("sync_articles_updating"));
-            refillFromJson(
-                QStringLiteral("articles"), json, arts, articleRow,
-                progress(QStringLiteral("sync_articles_updating")), [=, this] {
-                    status(QStringLiteral("sync_categories_updating"));
-                    refillFromJson(
-                        QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
-                            status(QStringLiteral("sync_categories_linking"));
-                            refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
-                                           progress(QStringLiteral("sync_categories_linking")),
-                                           [this] { complete(); });
-                        });
-                });
+            ArticleSearchIndex::_invalidate([=, this] {
+                if (!weak.lock()) {
+                    return;
+                }
+                refillFromJson(
+                    QStringLiteral("articles"), json, arts, articleRow,
+                    progress(QStringLiteral("sync_articles_updating")), [=, this] {
+                        status(QStringLiteral("sync_categories_updating"));
+                        refillFromJson(
+                            QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
+                                status(QStringLiteral("sync_categories_linking"));
+                                refillFromJson(QStringLiteral("categories_links"), json, links,
+                                               linkRow,
+                                               progress(QStringLiteral("sync_categories_linking")),
+                                               [this, weak] {
+                                                   ArticleSearchIndex::_rebuild([this, weak](bool) {
+                                                       if (weak.lock()) {
+                                                           complete();
+                                                       }
+                                                   });
+                                               });
+                            });
+                    });
+            });
         },
         true);
 }

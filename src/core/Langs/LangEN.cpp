@@ -306,6 +306,8 @@ const LangTable LangEN::_translates = {
     {"print_dialog_value", "Value"},
     {"print_dialog_partner_error_title", "Partner error"},
     {"print_dialog_partner_error", "Partner is mandatory for this type of document..."},
+    {"print_dialog_db_error_title", "Storage error"},
+    {"print_dialog_db_error", "The data could not be stored or read. Nothing was changed."},
     {"print_dialog_confirm_error_title", "Confirming error!"},
     {"print_dialog_confirm_error", "Pri potrjevanju računa z FURS-om je prišlo do napake...<br>Vrnjene napake:<br>"},
     {"print_dialog_print_error", "Printing error!"},

@@ -306,6 +306,8 @@ const LangTable LangPL::_translates = {
     {"print_dialog_value", "Wartość"},
     {"print_dialog_partner_error_title", "Partner error"},
     {"print_dialog_partner_error", "Partner is mandatory for this type of document..."},
+    {"print_dialog_db_error_title", "Błąd zapisu"},
+    {"print_dialog_db_error", "Nie można było zapisać ani odczytać danych. Nic nie zostało zmienione."},
     {"print_dialog_confirm_error_title", "Confirming error!"},
     {"print_dialog_confirm_error", "Pri potrjevanju računa z FURS-om je prišlo do napake...<br>Vrnjene napake:<br>"},
     {"print_dialog_print_error", "Błąd podczas drukowania!"},

@@ -306,6 +306,8 @@ const LangTable LangSI::_translates = {
     {"print_dialog_value", "Vrednost"},
     {"print_dialog_partner_error_title", "Napaka partnerja"},
     {"print_dialog_partner_error", "Tip dokumenta za nadaljevanje potrebuje izbranega partnerja..."},
+    {"print_dialog_db_error_title", "Napaka pri shranjevanju"},
+    {"print_dialog_db_error", "Podatkov ni bilo mogoče shraniti ali prebrati. Nič ni bilo spremenjeno."},
     {"print_dialog_confirm_error_title", "Napaka pri potrditvi računa!"},
     {"print_dialog_confirm_error", "<b>Pri potrjevanju računa z FURS-om je prišlo do napake.</b><br>Račun je bil označen za kasnejše potrjevanje...<br><b>Vrnjene napake:</b><br>"},
     {"print_dialog_print_error", "Napaka pri tiskanju!"},

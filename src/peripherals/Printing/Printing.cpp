@@ -129,10 +129,15 @@ void Printing::_printExec(const QString& markup, const QVariantMap& data, bool, 
     enqueue({Kind::Document, markup, data, footer});
 }
 
-void Printing::_testPrint()
+bool Printing::printerSetUp()
 {
     const QString type = Settings::text(SettingsKeys::printing_type);
-    if (type.isEmpty() || type == QLatin1String("noprinter")) {
+    return !type.isEmpty() && type != QLatin1String("noprinter");
+}
+
+void Printing::_testPrint()
+{
+    if (!printerSetUp()) {
         dispatchEvent(QStringLiteral("testError"));
         return;
     }

@@ -38,6 +38,8 @@ public:
     static void _printExec(const QString& markup, const QVariantMap& data, bool copy = false,
                            bool footer = true);
     static void _testPrint();
+    // The one test of "a printer is set up": `printing_type` is neither empty nor "noprinter".
+    static bool printerSetUp();
     static void _openDrawer();
     static QVariantList _bluetoothGetPairedDevices();
     static void _btPrinterDisconnect();

@@ -42,7 +42,7 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     m_drawer = new CustomButton(QStringLiteral("drawer_button"), small, CustomButton::Look::Neutral,
                                 true, 4, this);
     m_drawer->_changeText(QStringLiteral("⇩"));
-    m_partner = new CustomButton(QStringLiteral("partner_button"), QSizeF(220, Theme::touchTarget),
+    m_partner = new CustomButton(QStringLiteral("partner_button"), QSizeF(196, Theme::touchTarget),
                                  CustomButton::Look::Neutral, true, 4, this);
     m_partner->setPos(Theme::padding, top);
     m_discount = new CustomButton(QStringLiteral("master_discount_button"),
@@ -69,7 +69,7 @@ TextField* InvoiceTotals::addRow(const QString& name, qreal y, bool bold)
     label->setColor(bold ? Theme::textOnDark : Theme::textMuted);
     label->setBox(110, kRowH);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setPos(kValuesX - 20, y);
+    label->setPos(kValuesX - 22, y);
     m_labels.insert(name, label);
     auto* v = new TextField(this);
     v->setName(name);

@@ -1,5 +1,6 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
+#include "backoffice/ArticleSearchIndex.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -15,6 +16,7 @@
 #include "sales/screenMainInvoice/InvoiceTotals.h"
 #include "sales/screenMainInvoice/MasterDiscountDialog.h"
 #include "sales/screenMainInvoice/NoteDialog.h"
+#include "sales/screenMainInvoice/PartnerDialog.h"
 #include "shell/CustomButton.h"
 #include "shell/GlobalStore.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
@@ -44,16 +46,6 @@ const QString kSqlError = QStringLiteral("sqlError");
 bool ordersMode()
 {
     return Settings::text(SettingsKeys::orders) == QLatin1String("1");
-}
-
-// A LIKE pattern that matches the text as typed: %, _ and the escape itself are characters.
-QString containsPattern(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QStringLiteral("%") + t + QStringLiteral("%");
 }
 
 TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool bold,
@@ -95,7 +87,7 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     m_position->setPos(Theme::padding, kTopBar + 27);
 
     _invoiceTotals = new InvoiceTotals(this);
-    _invoiceTotals->partnerButton()->onClick(this, [] {});
+    _invoiceTotals->partnerButton()->onClick(this, [this] { _partnerDialog->_show(); });
     _invoiceTotals->discountButton()->onClick(this, [this] { _masterDiscountDialog->_show(); });
     _invoiceTotals->printOrderButton()->onClick(this, [this] { _saveTapped(); });
 
@@ -124,6 +116,9 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _masterDiscountDialog->setCurrentSource([this] { return _masterDiscountData; });
     _masterDiscountDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                             [this](const CustomEvent& e) { onDiscountDialog(e); });
+    _partnerDialog = new PartnerDialog(this);
+    _partnerDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
+                                     [this](const CustomEvent& e) { onPartnerDialog(e); });
 
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
@@ -163,7 +158,8 @@ QRectF ScreenInvoice::articleBounds() const
 {
     const qreal w = GlobalStore::rescaleStageWidth();
     const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 521, 0), h - 51);
+    // Up to the tabs, so that search rows keep their prices clear of them.
+    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 540, 0), h - 51);
 }
 
 QRectF ScreenInvoice::catsBounds() const
@@ -181,7 +177,7 @@ void ScreenInvoice::layOut()
         bg->setSize(w, h);
     }
     const QRectF receipt = receiptBounds();
-    static_cast<RectShape*>(m_receiptArea)->setSize(kReceiptW, h - kTopBar - kHeaderH);
+    static_cast<RectShape*>(m_receiptArea)->setSize(kReceiptW, std::max<qreal>(h - 225 - receipt.top(), 0));
     m_receiptArea->setPos(0, receipt.top());
     if (_invoiceList) {
         _invoiceList->_regenerateList(receipt);
@@ -213,6 +209,7 @@ void ScreenInvoice::_show(const QVariantMap& params)
     }
     _noteDialog->_hide(true);
     _masterDiscountDialog->_hide(true);
+    _partnerDialog->_hide(true);
     callOptionsMenu("_closeMenu", true, true);
 
     const bool orders = ordersMode();
@@ -346,6 +343,7 @@ void ScreenInvoice::_resetInvoice()
     }
     _invoiceTotals->_restartTotals();
     _partnerData = {};
+    _partnerDialog->_restartPartner();
     m_masterDiscountManualSet = false;
     _masterDiscountData = 0;
     _invoiceTotals->_discountSet(0);
@@ -499,35 +497,69 @@ void ScreenInvoice::searchGo(const QString& text)
     }
     m_searchDb = SQLite::create();
     m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-        QVariantList records;
-        for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
-            records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
-        }
-        dropArticleStatements();
-        removeArtList();
-        m_arts = new ArtList(articleBounds(), this);
-        m_arts->setPos(articleBounds().topLeft());
-        if (m_cats) {
-            m_arts->stackBefore(m_cats);
-        }
-        m_arts->_populateSearchList(records);
-        m_arts->_render();
-        m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-            addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-        });
+        showSearchRows(e.params().value(QStringLiteral("data")).toList());
     });
     m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
         dropArticleStatements();
         qCWarning(lcSales) << "article search failed";
     });
-    m_searchDb->_sqlQuery(
-        QStringLiteral("SELECT * FROM articles WHERE code LIKE :t ESCAPE '\\' "
-                       "OR bar_code LIKE :t ESCAPE '\\' OR title LIKE :lo ESCAPE '\\' "
-                       "OR title LIKE :up ESCAPE '\\' "
-                       "ORDER BY title ASC, code ASC, bar_code ASC LIMIT 50"),
-        {{QStringLiteral("t"), containsPattern(text)},
-         {QStringLiteral("lo"), containsPattern(text.toLower())},
-         {QStringLiteral("up"), containsPattern(text.toUpper())}});
+    if (text.size() < ArticleSearchIndex::kMinLength) {
+        plainSearch(text);
+        return;
+    }
+    // The index when it matches the articles, else the plain scan with the same results.
+    SQLite* db = m_searchDb.get();
+    db->removeAllListeners(this);
+    auto fallBack = [this, text] {
+        m_searchDb->removeAllListeners(this);
+        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
+            showSearchRows(e.params().value(QStringLiteral("data")).toList());
+        });
+        m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+            dropArticleStatements();
+            qCWarning(lcSales) << "article search failed";
+        });
+        plainSearch(text);
+    };
+    db->addEventListener(kSqlComplete, this, [this, text, fallBack](const CustomEvent& e) {
+        if (e.params().value(QStringLiteral("data")).toList().isEmpty()) {
+            fallBack();
+            return;
+        }
+        m_searchDb->removeAllListeners(this);
+        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& done) {
+            showSearchRows(done.params().value(QStringLiteral("data")).toList());
+        });
+        m_searchDb->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
+        m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(), ArticleSearchIndex::values(text));
+    });
+    db->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
+    db->_sqlQuery(ArticleSearchIndex::freshStatement());
+}
+
+void ScreenInvoice::plainSearch(const QString& text)
+{
+    m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(), ArticleSearchIndex::plainValues(text));
+}
+
+void ScreenInvoice::showSearchRows(const QVariantList& rows)
+{
+    QVariantList records;
+    for (const QVariant& v : rows) {
+        records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
+    }
+    dropArticleStatements();
+    removeArtList();
+    m_arts = new ArtList(articleBounds(), this);
+    m_arts->setPos(articleBounds().topLeft());
+    if (m_cats) {
+        m_arts->stackBefore(m_cats);
+    }
+    m_arts->_populateSearchList(records);
+    m_arts->_render();
+    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
+        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
+    });
 }
 
 void ScreenInvoice::addArticle(const QVariantMap& record)
@@ -552,7 +584,8 @@ bool ScreenInvoice::receiptFrozen() const
 
 bool ScreenInvoice::hasOpenDialog() const
 {
-    return receiptFrozen() || _noteDialog->_dialogOpened() || _masterDiscountDialog->_dialogOpened();
+    return receiptFrozen() || _noteDialog->_dialogOpened() ||
+           _masterDiscountDialog->_dialogOpened() || _partnerDialog->_dialogOpened();
 }
 
 bool ScreenInvoice::scansAccepted() const
@@ -670,6 +703,25 @@ void ScreenInvoice::onDiscountDialog(const CustomEvent& e)
         applyMasterDiscount(ArtData::number(e.params().value(QStringLiteral("data"))), true);
     } else if (type == QLatin1String("cleared")) {
         applyMasterDiscount(0, false);
+    }
+}
+
+void ScreenInvoice::onPartnerDialog(const CustomEvent& e)
+{
+    setSaveEnabled(true);
+    const QString type = e.params().value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("selected")) {
+        _partnerData = e.params().value(QStringLiteral("data")).toMap();
+        _invoiceTotals->_partnerSet(_partnerData);
+        if (!m_masterDiscountManualSet) {
+            applyMasterDiscount(ArtData::number(_partnerData.value(QStringLiteral("discount"))), false);
+        }
+    } else if (type == QLatin1String("cleared")) {
+        if (!m_masterDiscountManualSet) {
+            applyMasterDiscount(0, false);
+        }
+        _partnerData = {};
+        _invoiceTotals->_partnerSet(QVariant());
     }
 }
 
@@ -1031,9 +1083,7 @@ void ScreenInvoice::transferLines()
     const QString title = _transferHead.value(QStringLiteral("partner_title")).toString();
     if (!title.isEmpty()) {
         _partnerData = QVariantMap{
-            // A transferred partner is no row of this device's partners table.
-            {QStringLiteral("id"), 0},
-            {QStringLiteral("transfer_partner_id"), _transferHead.value(QStringLiteral("partner_id"))},
+            {QStringLiteral("id"), ArtData::number(_transferHead.value(QStringLiteral("partner_id")))},
             {QStringLiteral("code"), _transferHead.value(QStringLiteral("partner_code")).toString()},
             {QStringLiteral("title"), title},
             {QStringLiteral("title2"), _transferHead.value(QStringLiteral("partner_title2")).toString()},
@@ -1044,6 +1094,9 @@ void ScreenInvoice::transferLines()
             {QStringLiteral("tel"), _transferHead.value(QStringLiteral("partner_tel")).toString()},
             {QStringLiteral("email"), _transferHead.value(QStringLiteral("partner_email")).toString()},
             {QStringLiteral("discount"), 0}};
+        _partnerDialog->_setPartner(_partnerData);
+        // Its id is the sender's: an edit of it is saved as a new row of this device.
+        _partnerDialog->markTransferred();
         _invoiceTotals->_partnerSet(_partnerData);
     }
     const int p = ArtData::precision();

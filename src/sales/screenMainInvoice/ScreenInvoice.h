@@ -17,6 +17,7 @@ class InvoiceTotals;
 class MasterDiscountDialog;
 class ModalDialog;
 class NoteDialog;
+class PartnerDialog;
 class SQLite;
 class TextField;
 
@@ -48,6 +49,7 @@ public:
     QPointer<ModalDialog> _printDialog;
     NoteDialog* _noteDialog = nullptr;
     MasterDiscountDialog* _masterDiscountDialog = nullptr;
+    PartnerDialog* _partnerDialog = nullptr;
 
     void _show(const QVariantMap& params = {});
     void _hide();
@@ -102,6 +104,8 @@ private:
     void loadArticles(const QVariant& catId);
     void searchReset();
     void searchGo(const QString& text);
+    void plainSearch(const QString& text);
+    void showSearchRows(const QVariantList& rows);
     void dropArticleStatements();
     void removeArtList();
     void addArticle(const QVariantMap& record);
@@ -113,6 +117,7 @@ private:
     void onTotals(const QVariantMap& totals);
     void onMasterDiscountRestart();
     void onDiscountDialog(const CustomEvent& e);
+    void onPartnerDialog(const CustomEvent& e);
     void applyMasterDiscount(double percent, bool manual);
     void buildAndSave();
     void saveFinished();

@@ -258,6 +258,7 @@ void KeyboardNormal::setUpLayout(int layout)
                 m_repeatTimer = Clock::setTimeout(
                     kRepeatDelayMs,
                     [this] {
+                        act(m_lastKey);
                         m_repeatTimer = Clock::setInterval(
                             kRepeatIntervalMs, [this] { act(m_lastKey); }, this);
                     },

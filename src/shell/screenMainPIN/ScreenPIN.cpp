@@ -29,8 +29,8 @@
 namespace {
 
 constexpr qreal kKeyW = 124;
-constexpr qreal kKeyH = 80;
-constexpr qreal kKeyGap = 14;
+constexpr qreal kKeyH = 72;
+constexpr qreal kKeyGap = 12;
 constexpr qreal kPadX = 640; // centre of the pad column
 constexpr qreal kInfoX = 70; // left edge of the clock column
 constexpr qreal kBulletGap = 44;
@@ -79,34 +79,34 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
     m_bg = new RectShape(Theme::designWidth, Theme::designHeight, Theme::background, 0, this);
     m_bg->setName(QStringLiteral("bg_mc"));
     m_card = new RectShape(3 * kKeyW + 2 * kKeyGap + 2 * Theme::padding + 16,
-                           4 * kKeyH + 3 * kKeyGap + 150, Theme::panel, Theme::radius, this);
+                           4 * kKeyH + 3 * kKeyGap + 136, Theme::panel, Theme::radius, this);
     m_card->setStroke(Theme::border);
-    m_card->setPos(kPadX - m_card->size().width() / 2, -300);
+    m_card->setPos(kPadX - m_card->size().width() / 2, -246);
     m_card->setMouseEnabled(false);
 
-    m_time = label(this, 72, true, Theme::textOnDark);
+    m_time = label(this, 60, true, Theme::textOnDark);
     m_time->setName(QStringLiteral("time_mc"));
-    m_time->setPos(kInfoX, -230);
+    m_time->setPos(kInfoX, -180);
     m_date = label(this, Theme::fontTitle, false, Theme::textMuted);
     m_date->setName(QStringLiteral("date_mc"));
-    m_date->setPos(kInfoX + 4, -130);
+    m_date->setPos(kInfoX + 4, -96);
     m_message = label(this, Theme::fontBody, false, Theme::textOnDark);
     m_message->setName(QStringLiteral("device_msg_mc"));
     m_message->setWordWrap(true);
     m_message->setBox(360, 0);
-    m_message->setPos(kInfoX + 4, -60);
+    m_message->setPos(kInfoX + 4, -30);
     m_hint = label(this, Theme::fontBody, false, Theme::accent);
     m_hint->setName(QStringLiteral("pin_default_text_mc"));
     m_hint->setWordWrap(true);
     m_hint->setBox(360, 0);
-    m_hint->setPos(kInfoX + 4, 230);
+    m_hint->setPos(kInfoX + 4, 180);
 
     m_greeting = label(this, Theme::fontTitle, true, Theme::textOnDark);
     m_greeting->setName(QStringLiteral("pin_text_mc"));
     m_greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_greeting->setWordWrap(true);
     m_greeting->setBox(m_card->size().width() - 2 * Theme::padding, 0);
-    m_greeting->setPos(kPadX - m_greeting->boxWidth() / 2, -282);
+    m_greeting->setPos(kPadX - m_greeting->boxWidth() / 2, -230);
 
     m_indicator = new DisplayObject(this);
     m_indicator->setName(QStringLiteral("pin_indicator_mc"));
@@ -118,7 +118,7 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
         m_bullets << b;
     }
     m_indicatorX = kPadX;
-    m_indicator->setPos(kPadX, -208);
+    m_indicator->setPos(kPadX, -164);
 
     const QStringList order = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "clear", "0", "delete"};
     for (int i = 0; i < order.size(); ++i) {
@@ -131,7 +131,7 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
         const int row = i / 3;
         const int col = i % 3;
         b->setPos(kPadX - 1.5 * kKeyW - kKeyGap + col * (kKeyW + kKeyGap),
-                  -160 + row * (kKeyH + kKeyGap));
+                  -126 + row * (kKeyH + kKeyGap));
         b->onClick(this, [this, key] {
             if (m_enabled) {
                 onKey(key);
@@ -151,9 +151,9 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
         m_stage->addEventListener(Stage::RESIZE_SCREEN, this,
                                   [this](const CustomEvent&) { layOut(); });
     }
-    disable();
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_deactivate();
+    // Off until the first _show; the touch blocker is not the slide's to raise yet.
+    for (CustomButton* button : std::as_const(m_buttons)) {
+        button->_touchDisable();
     }
 }
 
@@ -231,6 +231,10 @@ void ScreenPIN::_hide()
 
 void ScreenPIN::_clearMemory()
 {
+    if (m_released) {
+        return;
+    }
+    m_released = true;
     _hide();
     if (m_db) {
         m_db->removeAllListeners(this);

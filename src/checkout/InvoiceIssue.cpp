@@ -1,0 +1,253 @@
+#include "checkout/InvoiceIssue.h"
+
+#include "checkout/DocumentNumbering.h"
+#include "checkout/IssueHost.h"
+#include "checkout/OpenOrderClose.h"
+#include "core/FormatHelper.h"
+#include "core/Settings.h"
+#include "documents/InvoiceHandler.h"
+#include "peripherals/Printing/Printing.h"
+#include "platform/Clock.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcIssue, "zelvik.checkout.invoice")
+constexpr qint64 kPrintDelayMs = 100;
+} // namespace
+
+std::shared_ptr<InvoiceIssue> InvoiceIssue::create(IssueHost* host)
+{
+    return std::shared_ptr<InvoiceIssue>(new InvoiceIssue(host));
+}
+
+InvoiceIssue::InvoiceIssue(IssueHost* host) : m_host(host) {}
+
+InvoiceIssue::~InvoiceIssue()
+{
+    if (m_handler) {
+        m_handler->removeAllListeners(this);
+    }
+    release();
+}
+
+void InvoiceIssue::release()
+{
+    if (m_held) {
+        InvoiceHandler::releaseConfirmation(m_invoiceId);
+        m_held = false;
+    }
+}
+
+void InvoiceIssue::stopListening()
+{
+    if (m_handler) {
+        m_handler->removeAllListeners(this);
+    }
+}
+
+void InvoiceIssue::invoiceCreate(const IssueRecords::Inputs& inputs)
+{
+    m_host->issueProgress(QStringLiteral("print_dialog_button_saving"));
+    m_inputs = inputs;
+    m_handler = InvoiceHandler::create();
+    m_now = FormatHelper::_getNow(true);
+    m_numbering = DocumentNumbering::create();
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    m_numbering->addEventListener(QStringLiteral("numberTaken"), this,
+                                  [weak](const CustomEvent& e) {
+                                      if (auto self = weak.lock()) {
+                                          self->numberTaken(e.params());
+                                      }
+                                  });
+    m_numbering->addEventListener(QStringLiteral("numberError"), this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->m_number = 0;
+            self->m_host->issueShow(QStringLiteral("db_error"));
+        }
+    });
+    m_numbering->_take(DocumentNumbering::Sequence::Invoices);
+}
+
+void InvoiceIssue::numberTaken(const QVariantMap& number)
+{
+    m_number = number.value(QStringLiteral("doc_number")).toLongLong();
+    m_handler->_setData(QStringLiteral("new"), IssueRecords::invoice(m_inputs, number, m_now));
+    save();
+}
+
+void InvoiceIssue::save()
+{
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    m_handler->addEventListener(QStringLiteral("invoiceSaved"), this, [weak](const CustomEvent& e) {
+        if (auto self = weak.lock()) {
+            self->invoiceSaved(e.params().value(QStringLiteral("invoiceID")).toLongLong());
+        }
+    });
+    m_handler->addEventListener(QStringLiteral("invoiceSaveError"), this,
+                                [weak](const CustomEvent&) {
+                                    if (auto self = weak.lock()) {
+                                        self->stopListening();
+                                        self->m_host->issueShow(QStringLiteral("db_error"));
+                                    }
+                                });
+    m_handler->_invoiceSave();
+}
+
+void InvoiceIssue::retrySave()
+{
+    if (m_invoiceId != 0) {
+        return;
+    }
+    m_host->issueProgress(QStringLiteral("print_dialog_button_saving"));
+    if (m_number == 0 || !m_handler || !m_handler->_getData()) {
+        invoiceCreate(m_inputs);
+        return;
+    }
+    save();
+}
+
+void InvoiceIssue::invoiceSaved(qint64 invoiceId)
+{
+    stopListening();
+    m_invoiceId = invoiceId;
+    if (IssueRecords::fiscal()) {
+        InvoiceHandler::holdConfirmation(invoiceId);
+        m_held = true;
+    }
+    DocumentNumbering::_raise(DocumentNumbering::Sequence::Invoices, m_number);
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    OpenOrderClose::run(m_inputs.receipt, [weak] {
+        if (auto self = weak.lock()) {
+            self->orderHeadUpdated();
+        }
+    });
+}
+
+void InvoiceIssue::orderHeadUpdated()
+{
+    orderHeadUpdatedContinue();
+}
+
+void InvoiceIssue::orderHeadUpdatedContinue()
+{
+    if (IssueRecords::fiscal()) {
+        invoiceConfirm();
+    } else {
+        invoiceConfirmContinue();
+    }
+}
+
+void InvoiceIssue::invoiceConfirm()
+{
+    m_host->issueProgress(QStringLiteral("print_dialog_button_confirming"));
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    auto failed = [weak](const CustomEvent& e) {
+        if (auto self = weak.lock()) {
+            self->stopListening();
+            QVariantMap p;
+            for (const char* k : {"error_code", "error_msg", "error_uuid"}) {
+                p.insert(QLatin1String(k), e.params().value(QLatin1String(k)).toString());
+            }
+            self->m_host->issueShow(QStringLiteral("confirm_error"), p);
+        }
+    };
+    m_handler->addEventListener(QStringLiteral("invoiceConfirmed"), this,
+                                [weak](const CustomEvent&) {
+                                    if (auto self = weak.lock()) {
+                                        self->stopListening();
+                                        self->invoiceConfirmContinue();
+                                    }
+                                });
+    // A confirmation whose result could not be stored ends as a failure too.
+    for (const char* type :
+         {"invoiceConfirmFailed", "invoiceConfirmError", "invoiceUpdateError", "eventSaveError"}) {
+        m_handler->addEventListener(QLatin1String(type), this, failed);
+    }
+    m_handler->_fursInvoiceConfirm(false);
+}
+
+void InvoiceIssue::invoiceConfirmContinue()
+{
+    // The confirmation step is left: the synchroniser may take the invoice from here on.
+    release();
+    if (!Printing::printerSetUp()) {
+        invoicePrintContinue();
+        return;
+    }
+    invoicePrint();
+}
+
+void InvoiceIssue::invoicePrint()
+{
+    m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    m_handler->addEventListener(QStringLiteral("invoicePrinted"), this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListening();
+            self->invoicePrintContinue();
+        }
+    });
+    m_handler->addEventListener(
+        QStringLiteral("invoicePrintError"), this, [weak](const CustomEvent& e) {
+            if (auto self = weak.lock()) {
+                self->stopListening();
+                self->m_host->issueShow(
+                    QStringLiteral("print_error"),
+                    {{QStringLiteral("printer_type"), e.params().value(QStringLiteral("type"))}});
+            }
+        });
+    m_handler->addEventListener(QStringLiteral("eventSaveError"), this, [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            // The receipt is out; only its log entry is missing.
+            qCWarning(lcIssue) << "the print of invoice" << self->m_invoiceId
+                               << "could not be logged";
+            self->stopListening();
+            self->invoicePrintContinue();
+        }
+    });
+    Clock::setTimeout(kPrintDelayMs, [weak] {
+        if (auto self = weak.lock()) {
+            self->m_handler->_invoicePrint();
+        }
+    });
+}
+
+void InvoiceIssue::invoicePrintContinue()
+{
+    if (!Printing::printerSetUp()) {
+        m_host->issueEnd();
+        return;
+    }
+    if (Settings::text(QStringLiteral("print_duplicate")) == QLatin1String("1")) {
+        m_host->issueShow(QStringLiteral("invoice_duplicate"));
+        return;
+    }
+    m_host->issueEnd();
+}
+
+void InvoiceIssue::invoicePrintDuplicate()
+{
+    m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
+    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    auto done = [weak](const CustomEvent&) {
+        if (auto self = weak.lock()) {
+            self->stopListening();
+            self->m_host->issueEnd();
+        }
+    };
+    m_handler->addEventListener(QStringLiteral("invoicePrinted"), this, done);
+    m_handler->addEventListener(QStringLiteral("eventSaveError"), this, done);
+    m_handler->addEventListener(QStringLiteral("invoicePrintError"), this,
+                                [weak](const CustomEvent&) {
+                                    if (auto self = weak.lock()) {
+                                        self->stopListening();
+                                        self->m_host->issueShow(QStringLiteral("duplicate_failed"));
+                                    }
+                                });
+    Clock::setTimeout(kPrintDelayMs, [weak] {
+        if (auto self = weak.lock()) {
+            self->m_handler->_invoicePrintCopy();
+        }
+    });
+}

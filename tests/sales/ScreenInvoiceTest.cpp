@@ -1,0 +1,425 @@
+#include "SalesScene.h"
+
+#include "core/Settings.h"
+#include "sales/screenMainInvoice/ArtList.h"
+#include "sales/screenMainInvoice/ArtListItem.h"
+#include "sales/screenMainInvoice/ArtListSearchItem.h"
+#include "sales/screenMainInvoice/CatsList.h"
+#include "sales/screenMainInvoice/CatsListItem.h"
+#include "sales/screenMainInvoice/InvoiceList.h"
+#include "sales/screenMainInvoice/InvoiceListItem.h"
+#include "sales/screenMainInvoice/InvoiceTotals.h"
+#include "sales/screenMainInvoice/MasterDiscountDialog.h"
+#include "sales/screenMainInvoice/NoteDialog.h"
+#include "shell/CustomButton.h"
+#include "shell/CustomLoginInput.h"
+#include "shell/Keyboards/KeyboardNumeric.h"
+#include "support/SceneRenderer.h"
+#include "ui/TextField.h"
+
+namespace {
+
+QString plain(const TextField* t)
+{
+    return t->text();
+}
+
+} // namespace
+
+class ScreenInvoiceTest : public SalesScene
+{
+protected:
+    ArtListItem* tile(int i) const
+    {
+        return static_cast<ArtListItem*>(screen->artList()->_items().at(i));
+    }
+    InvoiceListItem* line(int i) const { return screen->_invoiceList->lines().at(i); }
+    void key(const QString& k) { tap(keypad->key("key_button_" + k)); }
+    void search(const QString& text)
+    {
+        menu->searchGo(text);
+        waitFor([this] { return screen->artList() != nullptr; });
+    }
+    QStringList shownRows() const
+    {
+        QStringList out;
+        for (ScrollListItem* i : screen->artList()->_items()) {
+            out << static_cast<ArtListSearchItem*>(i)->titleText();
+        }
+        return out;
+    }
+    QString articleBarCode(int id)
+    {
+        return value("SELECT bar_code FROM articles WHERE id = :id", {{"id", id}}).toString();
+    }
+};
+
+TEST_F(ScreenInvoiceTest, RestartGivesHeaderTabsFirstCategoryAndAnEmptyReceipt)
+{
+    showSales();
+    // The header names the number the checkout gives the next invoice.
+    const QString expected = QStringLiteral("Invoice %1-%2-2026")
+                                 .arg(Settings::text("doc_prefix"))
+                                 .arg(Settings::text("doc_last_number"), 6, QLatin1Char('0'));
+    EXPECT_EQ(plain(screen->headerField()), expected);
+    EXPECT_TRUE(screen->finishButton()->isVisible());
+    EXPECT_FALSE(screen->saveButton()->isVisible());
+    EXPECT_EQ(menu->searchResets, 1);
+    EXPECT_EQ(menu->closes, QList<bool>{true});
+    ASSERT_TRUE(screen->catsList());
+    const int cats = value("SELECT COUNT(*) FROM categories").toInt();
+    ASSERT_EQ(screen->catsList()->_items().size(), cats);
+    EXPECT_TRUE(screen->catsList()->_items().first()->_selected());
+    const int firstCat = value("SELECT id FROM categories ORDER BY order_num LIMIT 1").toInt();
+    EXPECT_EQ(screen->artList()->_items().size(),
+              value("SELECT COUNT(*) FROM categories_links WHERE cat_id = :c", {{"c", firstCat}}).toInt());
+    EXPECT_TRUE(screen->_invoiceList->_getList().isEmpty());
+    EXPECT_EQ(plain(screen->_invoiceTotals->value("discount")), "/");
+
+    // Finish on an empty receipt does nothing.
+    tap(screen->finishButton());
+    EXPECT_EQ(printDialog->shows, 0);
+}
+
+TEST_F(ScreenInvoiceTest, HeaderNumberRestartsInANewYearOnlyWhenAsked)
+{
+    Settings::_writeLocalSettings("doc_last_year", "2025");
+    Settings::_writeLocalSettings("doc_last_number", "41");
+    Settings::_writeLocalSettings("doc_fy_reset", "1");
+    EXPECT_TRUE(ScreenInvoice::headerNumber().endsWith("-000001-2026"));
+    Settings::_writeLocalSettings("doc_fy_reset", "0");
+    EXPECT_TRUE(ScreenInvoice::headerNumber().endsWith("-000041-2026"));
+    Settings::_writeLocalSettings("doc_format", "2");
+    Settings::_writeLocalSettings("bp_prefix", "PP1");
+    Settings::_writeLocalSettings("doc_prefix", "BL1");
+    Settings::_writeLocalSettings("doc_last_number", "7");
+    EXPECT_EQ(ScreenInvoice::headerNumber(), "PP1-BL1-7");
+}
+
+TEST_F(ScreenInvoiceTest, TilesMergeOnlyWithTheLastLine)
+{
+    showSales();
+    const QString a = tile(0)->_artData().value("title").toString();
+    const QString b = tile(1)->_artData().value("title").toString();
+    tap(tile(0));
+    tap(tile(0));
+    EXPECT_EQ(receiptTitles(), QStringList{a + " x2"});
+    EXPECT_TRUE(line(0)->highlightShown());
+    tap(tile(1));
+    tap(tile(0));
+    EXPECT_EQ(receiptTitles(), (QStringList{a + " x2", b + " x1", a + " x1"}));
+    // The tile's record is not the line's: editing a line leaves the tile as it was.
+    EXPECT_EQ(tile(0)->_artData().value("quantity").toDouble(), 1);
+
+    const QVariantMap t = screen->_invoiceList->totals();
+    double sum = 0;
+    for (const QVariantMap& r : receipt()) {
+        sum += r.value("total_price").toDouble();
+    }
+    EXPECT_DOUBLE_EQ(t.value("total").toDouble(), sum);
+
+    tap(screen->finishButton());
+    EXPECT_EQ(printDialog->shows, 1);
+    printDialog->issue();
+    EXPECT_TRUE(screen->_invoiceList->_getList().isEmpty());
+}
+
+TEST_F(ScreenInvoiceTest, SearchMatchesAsTypedWithCaseFoldedLetters)
+{
+    showSales();
+    ASSERT_TRUE(sql("INSERT INTO articles (id, code, bar_code, title, price) VALUES "
+                    "(900, 'X900', '', 'Jim''s cola', 2.5), (901, 'X901', '', 'Cola 100% sok', 2)"));
+    search("čok");
+    EXPECT_EQ(shownRows(), (QStringList{"Vroča čokolada", "Čokoladna torta"}));
+    EXPECT_FALSE(screen->catsList()->_items().first()->_selected());
+    search("ČOK");
+    EXPECT_EQ(shownRows().size(), 2);
+    search("cokolada");
+    EXPECT_TRUE(shownRows().isEmpty());
+    search("m's");
+    EXPECT_EQ(shownRows(), QStringList{"Jim's cola"});
+    // % and _ are characters, not wildcards.
+    search("0%");
+    EXPECT_EQ(shownRows(), QStringList{"Cola 100% sok"});
+    search("A0_1");
+    EXPECT_TRUE(shownRows().isEmpty());
+
+    // A search row adds its article.
+    search("Espresso");
+    ASSERT_EQ(shownRows(), QStringList{"Espresso"});
+    EXPECT_EQ(static_cast<ArtListSearchItem*>(screen->artList()->_items().first())->priceText(), "1,40"); // the simulator's separators
+    tap(screen->artList()->_items().first());
+    EXPECT_EQ(receiptTitles(), QStringList{"Espresso x1"});
+
+    // Fewer than three characters: the menu resets; the area empties and no tab stays selected.
+    menu->_searchReset();
+    EXPECT_EQ(screen->artList(), nullptr);
+    tap(screen->catsList()->_items().first());
+    EXPECT_TRUE(waitFor([this] { return screen->artList() != nullptr; }));
+    EXPECT_TRUE(screen->catsList()->_items().first()->_selected());
+}
+
+TEST_F(ScreenInvoiceTest, ScansAddInTurnAndAreDroppedWhileTheCheckoutIsOpen)
+{
+    showSales();
+    const QString espresso = articleBarCode(9);
+    const QString water = articleBarCode(1);
+    // Two codes typed before the first lookup answers: both in order, none twice.
+    typeScan(espresso);
+    typeScan(water);
+    typeScan("0000000000000");
+    typeScan(espresso);
+    EXPECT_TRUE(waitFor([this] { return screen->pendingScans() == 0; }));
+    settle();
+    EXPECT_EQ(receiptTitles(),
+              (QStringList{"Espresso x1", "Mineralna voda 0,5 l x1", "Espresso x1"}));
+
+    tap(screen->finishButton());
+    ASSERT_TRUE(screen->receiptFrozen());
+    EXPECT_FALSE(screen->acceptsTransfer());
+    typeScan(water);
+    settle(100);
+    EXPECT_EQ(receipt().size(), 3);
+    printDialog->_hide(true);
+
+    // Nor while a sub-screen of the options menu lies over the slide.
+    menu->subScreenOpen = true;
+    typeScan(water);
+    settle(100);
+    EXPECT_EQ(receipt().size(), 3);
+    menu->subScreenOpen = false;
+    typeScan(water);
+    EXPECT_TRUE(waitFor([this] { return receipt().size() == 4; }));
+}
+
+TEST_F(ScreenInvoiceTest, KeypadEditsSwipeDeleteAndRenumbering)
+{
+    showSales();
+    tap(tile(0));
+    tap(tile(1));
+    tap(tile(2));
+    // Quantity: the first digit replaces, digits enter from the right.
+    tap(line(0)->field("quantity"));
+    settle(600);
+    ASSERT_TRUE(keypad->isOpen());
+    EXPECT_EQ(line(0)->editedField(), "quantity");
+    key("3");
+    key("0");
+    key("0");
+    EXPECT_DOUBLE_EQ(receipt()[0].value("quantity").toDouble(), 3);
+    key("ok");
+    settle(600);
+    EXPECT_TRUE(line(0)->editedField().isEmpty());
+
+    // A discount typed on a line clears the document discount and leaves other lines alone.
+    screen->_masterDiscountDialog->_show();
+    settle(600);
+    key("5");
+    key("ok");
+    settle(600);
+    screen->_masterDiscountDialog->_hide(true);
+    EXPECT_EQ(screen->_masterDiscountData, 5);
+    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "5%");
+    tap(line(1)->field("discount"));
+    settle(600);
+    key("2");
+    key("0");
+    key("ok");
+    settle(600);
+    EXPECT_EQ(receipt()[1].value("discount").toDouble(), 20);
+    EXPECT_EQ(receipt()[0].value("discount").toDouble(), 5);
+    EXPECT_EQ(screen->_masterDiscountData, 0);
+    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
+
+    // Swipe line 2 open and delete it: the rest renumber, identifiers are not given again.
+    const QPointF from = at(line(1));
+    driver->drag(from, from - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+    settle(600);
+    ASSERT_TRUE(line(1)->isOpen());
+    // A tap on an open line's price does nothing.
+    tap(line(1)->field("price"));
+    EXPECT_FALSE(keypad->isOpen());
+    tap(line(1)->deleteButton());
+    settle(600);
+    ASSERT_EQ(receipt().size(), 2);
+    EXPECT_EQ(plain(line(0)->field("num")), "1.");
+    EXPECT_EQ(plain(line(1)->field("num")), "2.");
+    EXPECT_EQ(line(1)->_id(), 2);
+    tap(tile(3));
+    EXPECT_EQ(line(2)->_id(), 3);
+    EXPECT_EQ(plain(line(2)->field("num")), "3.");
+
+    // A vertical drag on a line scrolls the list and leaves the line closed.
+    const QPointF l0 = at(line(0));
+    driver->drag(l0, l0 + QPointF(0, 40 * ratio), 6, [this] { clock->advance(16); });
+    settle(600);
+    EXPECT_FALSE(line(0)->isOpen());
+    EXPECT_EQ(line(0)->boxX(), 0);
+}
+
+TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)
+{
+    showSales();
+    tap(tile(0));
+    const QPointF from = at(line(0));
+    driver->drag(from, from - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+    settle(600);
+    tap(line(0)->noteButton());
+    settle(600);
+    ASSERT_TRUE(screen->_noteDialog->_dialogOpened());
+    EXPECT_TRUE(screen->hasOpenDialog());
+    screen->_noteDialog->input()->_setInputValue("brez sladkorja");
+    tap(screen->_noteDialog->okButton());
+    settle(600);
+    EXPECT_EQ(receipt()[0].value("short_desc").toString(), "brez sladkorja");
+    EXPECT_TRUE(line(0)->noteButton()->isSelected());
+    EXPECT_FALSE(line(0)->isOpen());
+
+    driver->drag(at(line(0)), at(line(0)) - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+    settle(600);
+    tap(line(0)->noteButton());
+    settle(600);
+    screen->_noteDialog->input()->_setInputValue("other");
+    tap(screen->_noteDialog->cancelButton());
+    settle(600);
+    EXPECT_EQ(receipt()[0].value("short_desc").toString(), "brez sladkorja");
+    EXPECT_TRUE(line(0)->isOpen());
+}
+
+namespace {
+
+QVariantMap transferLine(const QVariant& art, const QVariant& price, const QVariant& vat,
+                         const QVariant& qty, const QVariant& discount = 0)
+{
+    return {{"art_id", art}, {"title", "T" + art.toString()}, {"code", "C"},
+            {"price", price}, {"vat", vat}, {"quantity", qty}, {"discount", discount}};
+}
+
+} // namespace
+
+TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
+{
+    struct Case
+    {
+        const char* name;
+        QVariant doc;
+        bool valid;
+    };
+    const QVariantMap head{{"employee_id", 1}};
+    const Case cases[] = {
+        {"no content", QVariantMap{{"head", head}}, true},
+        {"texts of numbers", QVariantMap{{"head", head}, {"content", QVariantList{transferLine("9", "10", "0.22", "2")}}}, true},
+        {"head not an object", QVariantMap{{"head", "x"}, {"content", QVariantList{}}}, false},
+        {"no head", QVariantMap{{"content", QVariantList{}}}, false},
+        {"content not an array", QVariantMap{{"head", head}, {"content", QVariantMap{}}}, false},
+        {"price no number", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, "abc", 0.22, 1)}}}, false},
+        {"negative vat", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, 10, -0.22, 1)}}}, false},
+        {"missing discount", QVariantMap{{"head", head}, {"content", QVariantList{QVariantMap{{"art_id", 9}, {"price", 1}, {"vat", 0}, {"quantity", 1}}}}}, false},
+        {"bad line without article is dropped", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(0, "abc", 0, 1)}}}, true},
+        {"not an object", QVariant(QStringLiteral("x")), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScreenInvoice::transferValid(c.doc), c.valid) << c.name;
+    }
+
+    showSales();
+    tap(tile(0));
+    const QVariantMap doc{
+        {"head", QVariantMap{{"employee_id", 1}, {"partner_id", 3}, {"partner_title", "Kavarna Lipa d.o.o."},
+                             {"doc_title", "Ponudba 12"}}},
+        {"content", QVariantList{transferLine(9, 10, 0.22, 2), transferLine(1, 1.5, 0.22, -1),
+                                 transferLine(1, 1.5, 0.22, -1), transferLine(0, 5, 0, 1),
+                                 transferLine(777777, 4, 0.095, 1)}}};
+    ASSERT_TRUE(ScreenInvoice::transferValid(doc));
+    screen->_show({{"restart", true}, {"data", doc}});
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_FALSE(screen->acceptsTransfer());
+    EXPECT_TRUE(waitFor([this] { return !screen->isLoading(); }));
+    const QList<QVariantMap> r = receipt();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_DOUBLE_EQ(r[0].value("price").toDouble(), 12.2);
+    EXPECT_DOUBLE_EQ(r[0].value("total_price").toDouble(), 24.4);
+    EXPECT_EQ(r[1].value("quantity").toDouble(), -1);
+    EXPECT_EQ(r[2].value("quantity").toDouble(), -1);
+    EXPECT_EQ(r[3].value("vat_percents").toDouble(), 0); // no such article here
+    EXPECT_EQ(screen->_partnerData.value("title").toString(), "Kavarna Lipa d.o.o.");
+    EXPECT_EQ(screen->_partnerData.value("id").toInt(), 3); // the sender's id
+    EXPECT_EQ(screen->_transferHead.value("doc_title").toString(), "Ponudba 12");
+    EXPECT_EQ(plain(screen->_invoiceTotals->partnerButton()->labelField()), "Kavarna Lipa d.o.o.");
+    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
+    EXPECT_TRUE(screen->acceptsTransfer());
+}
+
+TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
+{
+    Settings::_writeLocalSettings("orders", "1");
+    Settings::_writeLocalSettings("orders_doc_last_number", "5");
+    Settings::_writeLocalSettings("orders_doc_last_year", "2026");
+    Settings::_writeLocalSettings("doc_fy_reset", "1");
+    showSales({{"restart", true}, {"order_id", "new"}, {"position_id", 4},
+               {"position_title", "Terasa / 4"}, {"position_note", "okno"}});
+    EXPECT_TRUE(screen->saveButton()->isVisible());
+    EXPECT_EQ(plain(screen->positionField()), "Terasa / 4 - okno");
+    tap(tile(0));
+    tap(tile(1));
+    // Two return lines of one article stay two lines through a save and a reload.
+    screen->_invoiceList->_addItem(tile(1)->_artData(), false, false, false);
+    tap(line(2)->field("quantity"));
+    settle(600);
+    key("minus");
+    key("ok");
+    settle(600);
+    screen->_invoiceList->_addItem(receipt()[2], false, false, false);
+    ASSERT_EQ(receipt().size(), 4);
+    EXPECT_EQ(receipt()[3].value("quantity").toDouble(), -1);
+
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
+    settle();
+    const QString id = screen->_orderID;
+    EXPECT_FALSE(screen->saveEnabled());
+    EXPECT_EQ(menu->countUpdates, 1);
+    const QVariantMap head = rows("SELECT * FROM orders WHERE id = :id", {{"id", id}}).value(0).toMap();
+    EXPECT_EQ(head.value("doc_number").toInt(), 5);
+    EXPECT_EQ(head.value("doc_prefix").toString(), "2026");
+    EXPECT_EQ(head.value("active").toInt(), 1);
+    EXPECT_EQ(head.value("position_title").toString(), "Terasa / 4");
+    EXPECT_EQ(head.value("employee_title").toString(), "Marko Kovač");
+    EXPECT_EQ(Settings::text("orders_doc_last_number"), "6");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 4);
+
+    // Reopened: stored tax rate and unit, gross price from the net one, lines kept apart.
+    showSales({{"restart", true}, {"order_id", id}, {"position_id", 4}, {"position_title", "Terasa / 4"}});
+    EXPECT_TRUE(waitFor([this] { return !screen->isLoading(); }));
+    ASSERT_EQ(receipt().size(), 4);
+    EXPECT_EQ(receipt()[2].value("quantity").toDouble(), -1);
+    EXPECT_EQ(receipt()[3].value("quantity").toDouble(), -1);
+    EXPECT_TRUE(screen->saveEnabled());
+
+    // Saved again: lines replaced, number and start kept.
+    tap(tile(2));
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return !screen->saveEnabled(); }));
+    settle();
+    EXPECT_EQ(screen->_orderID, id);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 5);
+    EXPECT_EQ(value("SELECT doc_number FROM orders WHERE id = :id", {{"id", id}}).toInt(), 5);
+    EXPECT_EQ(Settings::text("orders_doc_last_number"), "6");
+
+    // Emptied and saved: the order goes.
+    screen->_resetInvoice();
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return screen->_orderID == "new"; }));
+    settle();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM orders WHERE id = :id", {{"id", id}}).toInt(), 0);
+
+    // The first new order of the next year takes number 1.
+    clock->clock().setNow(QDateTime(QDate(2027, 1, 2), QTime(8, 0)));
+    tap(tile(0));
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
+    settle();
+    EXPECT_EQ(value("SELECT doc_number FROM orders WHERE id = :id", {{"id", screen->_orderID}}).toInt(), 1);
+    EXPECT_EQ(Settings::text("orders_doc_last_number"), "2");
+    EXPECT_EQ(Settings::text("orders_doc_last_year"), "2027");
+}
