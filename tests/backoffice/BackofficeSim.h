@@ -74,6 +74,19 @@ public:
         return out;
     }
 
+    // Sets a fault switch for `action` (`param` and a number of `times` where given).
+    void fault(const QString& action, const QString& kind, const QString& param = {}, int times = 0)
+    {
+        QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
+        if (!param.isEmpty()) {
+            path += QStringLiteral("&param=") + param;
+        }
+        if (times > 0) {
+            path += QStringLiteral("&times=%1").arg(times);
+        }
+        admin(path);
+    }
+
     // Rows of the simulator's own database, read through a connection of the test's (none
     // while the file is missing or the statement is wrong).
     QVariantList rows(const QString& sql) const

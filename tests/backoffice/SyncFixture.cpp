@@ -148,14 +148,7 @@ QVariant SyncFixture::value(const QString& statement)
 
 void SyncFixture::fault(const QString& action, const QString& kind, const QString& param, int times)
 {
-    QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
-    if (!param.isEmpty()) {
-        path += QStringLiteral("&param=") + param;
-    }
-    if (times > 0) {
-        path += QStringLiteral("&times=%1").arg(times);
-    }
-    m_sim->admin(path);
+    m_sim->fault(action, kind, param, times);
 }
 
 QList<QVariantMap> SyncFixture::pushed(const QString& set)
