@@ -5,6 +5,8 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 
+#include "support/LayerQuery.h"
+
 #include <QJsonDocument>
 
 const QStringList kSyncEvents = {"syncBegin", "syncStatus",    "syncComplete",
@@ -113,13 +115,7 @@ void SyncFixture::syncSettings()
 
 std::optional<QVariantList> SyncFixture::sql(const QString& statement, const QVariantMap& values)
 {
-    EventRecorder rec(m_check->dispatcher(), {"sqlComplete", "sqlError"});
-    m_check->_sqlQuery(statement, values);
-    const auto done = rec.waitFor({"sqlComplete", "sqlError"}, 10000);
-    if (!done || done->type() != "sqlComplete") {
-        return std::nullopt;
-    }
-    return done->params().value("data").toList();
+    return testsql::query(*m_check, statement, values, 10000);
 }
 
 QVariantList SyncFixture::rows(const QString& statement, const QVariantMap& values)
