@@ -4,7 +4,7 @@
 
 #include "core/SQLite.h"
 
-#include "support/EventLoop.h"
+#include "support/LayerQuery.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -37,11 +37,7 @@ inline bool runToEnd(SQLite& db, const std::function<void()>& call)
 // Lays out (or repairs) the schema of data.db in the current data directory.
 inline bool repairTables(int timeoutMs)
 {
-    auto db = SQLite::create();
-    EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    db->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, timeoutMs);
-    return done && done->type() == QLatin1String("sqlRepairComplete");
+    return testsql::repair(*SQLite::create(), timeoutMs);
 }
 
 } // namespace bench

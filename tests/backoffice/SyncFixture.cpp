@@ -52,10 +52,7 @@ void SyncFixture::startWith(const QStringList& simArgs)
     m_dir = std::make_unique<TempDataDir>();
     Settings::_init();
     m_check = SQLite::create();
-    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    m_check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+    ASSERT_TRUE(testsql::repair(*m_check));
     m_sim = std::make_unique<BackofficeSim>(simArgs);
     ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
     m_sim->pointRegisterAtIt();

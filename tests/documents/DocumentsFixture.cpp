@@ -16,10 +16,7 @@ void DocumentsFixture::SetUp()
     m_dir = std::make_unique<TempDataDir>();
     Settings::_init();
     m_check = SQLite::create();
-    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    m_check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+    ASSERT_TRUE(testsql::repair(*m_check));
 }
 
 void DocumentsFixture::TearDown()

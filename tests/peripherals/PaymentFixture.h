@@ -13,6 +13,7 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "support/LayerQuery.h"
 #include "support/RawSqlite.h"
 #include "support/TempDataDir.h"
 
@@ -36,11 +37,7 @@ protected:
                                                                    {"pin_num", "1234"}});
         SignedInEmployee::setSource(
             [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
-        auto db = SQLite::create();
-        EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-        db->_repairTables();
-        const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-        ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+        ASSERT_TRUE(testsql::repair(*SQLite::create()));
     }
 
     void TearDown() override

@@ -18,4 +18,12 @@ std::optional<QVariantList> query(SQLite& db, const QString& statement, const QV
     return done->params().value("data").toList();
 }
 
+bool repair(SQLite& db, int timeoutMs)
+{
+    EventRecorder rec(db.dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
+    db._repairTables();
+    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, timeoutMs);
+    return done && done->type() == "sqlRepairComplete";
+}
+
 } // namespace testsql

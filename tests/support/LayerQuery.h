@@ -15,4 +15,7 @@ namespace testsql {
 std::optional<QVariantList> query(SQLite& db, const QString& statement, const QVariantMap& values,
                                   int timeoutMs);
 
+// Lays out (or repairs) the schema through the layer; true on "sqlRepairComplete" in time.
+bool repair(SQLite& db, int timeoutMs = 5000);
+
 } // namespace testsql
