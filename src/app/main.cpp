@@ -1,3 +1,4 @@
+#include "shell/Main.h"
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
 #include "core/SignedInEmployee.h"
@@ -5,7 +6,6 @@
 #include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
 #include "shell/GlobalStore.h"
-#include "shell/Main.h"
 
 #include <QApplication>
 
