@@ -4,6 +4,7 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/LangPack.h"
 #include "core/Settings.h"
+#include "documents/OrderHandler.h"
 #include "peripherals/Barcode.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
@@ -83,6 +84,7 @@ void SalesScene::TearDown()
     sim.reset();
     check.reset();
     testloop::runUntilIdle();
+    OrderHandler::closeConnection();
     dir.reset();
 }
 

@@ -264,6 +264,7 @@ TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)
     const QPointF from = at(line(0));
     driver->drag(from, from - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
     settle(600);
+    ASSERT_TRUE(line(0)->isOpen()) << line(0)->boxX();
     tap(line(0)->noteButton());
     settle(600);
     ASSERT_TRUE(screen->_noteDialog->_dialogOpened());

@@ -1,6 +1,9 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "backoffice/ArticleSearchIndex.h"
+#include "checkout/PrintDialog.h"
+#include "sales/screenMainOrdersList/ScreenOrdersList.h"
+#include "shell/ScreenMain.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -8,12 +11,14 @@
 #include "core/SettingsKeys.h"
 #include "documents/OrderHandler.h"
 #include "peripherals/Barcode.h"
+#include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
+#include "sales/screenMainInvoice/LotNumberDialog.h"
 #include "sales/screenMainInvoice/MasterDiscountDialog.h"
 #include "sales/screenMainInvoice/NoteDialog.h"
 #include "sales/screenMainInvoice/PartnerDialog.h"
@@ -62,7 +67,7 @@ TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool
 
 } // namespace
 
-ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
+ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : ShellSlide(parent)
 {
     setName(QStringLiteral("screen_invoice"));
     auto* bg = new RectShape(Theme::designWidth, Theme::designHeight, Theme::background, 0, this);
@@ -89,7 +94,8 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _invoiceTotals = new InvoiceTotals(this);
     _invoiceTotals->partnerButton()->onClick(this, [this] { _partnerDialog->_show(); });
     _invoiceTotals->discountButton()->onClick(this, [this] { _masterDiscountDialog->_show(); });
-    _invoiceTotals->printOrderButton()->onClick(this, [this] { _saveTapped(); });
+    _invoiceTotals->printOrderButton()->onClick(this, [this] { printOrder(); });
+    _invoiceTotals->drawerButton()->onClick(this, [this] { openDrawer(); });
 
     m_clear = new CustomButton(QStringLiteral("clear_button"), QSizeF(64, Theme::touchTarget),
                                CustomButton::Look::Danger, true, 4, this);
@@ -116,9 +122,12 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _masterDiscountDialog->setCurrentSource([this] { return _masterDiscountData; });
     _masterDiscountDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                             [this](const CustomEvent& e) { onDiscountDialog(e); });
+    _lotNumberDialog = new LotNumberDialog(this);
     _partnerDialog = new PartnerDialog(this);
     _partnerDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                      [this](const CustomEvent& e) { onPartnerDialog(e); });
+
+    setPrintDialog(new PrintDialog(this, this));
 
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
@@ -127,10 +136,53 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     }
 }
 
+void ScreenInvoice::registerSlides()
+{
+    ScreenMain::setSlideFactory(QStringLiteral("invoice"), [](ScreenMain* main) -> ShellSlide* {
+        return new ScreenInvoice(main);
+    });
+    ScreenMain::setSlideFactory(QStringLiteral("orders"), [](ScreenMain* main) -> ShellSlide* {
+        auto* orders = new ScreenOrdersList(main);
+        QPointer<ScreenMain> host(main);
+        orders->setSlideSwitcher([host](const QString& slide, const QVariantMap& params) {
+            if (host) {
+                host->_switchSlide(slide, params);
+            }
+        });
+        return orders;
+    });
+}
+
+QVariantList ScreenInvoice::receiptLines() const
+{
+    QVariantList out;
+    if (_invoiceList) {
+        for (const QVariantMap* r : _invoiceList->_getList()) {
+            out << *r;
+        }
+    }
+    return out;
+}
+
+void ScreenInvoice::setPartner(const QVariantMap& partner)
+{
+    _partnerData = partner;
+    _partnerDialog->_setPartner(partner);
+    _invoiceTotals->_partnerSet(partner.isEmpty() ? QVariant() : QVariant(partner));
+}
+
+bool ScreenInvoice::acceptsTransfer(const QVariantMap& document) const
+{
+    return acceptsTransfer() && transferValid(document);
+}
+
 ScreenInvoice::~ScreenInvoice()
 {
     _clearMemory();
     OrderHandler::removeAllListeners(this);
+    OrderHandler::removeAllListeners(&m_printOrderKey);
+    Printing::removeEventListener(QStringLiteral("printComplete"), &m_drawerKey);
+    Printing::removeEventListener(QStringLiteral("printError"), &m_drawerKey);
     if (m_menu) {
         m_menu->removeAllListeners(this);
     }
@@ -210,6 +262,7 @@ void ScreenInvoice::_show(const QVariantMap& params)
     _noteDialog->_hide(true);
     _masterDiscountDialog->_hide(true);
     _partnerDialog->_hide(true);
+    _lotNumberDialog->_hide(true);
     callOptionsMenu("_closeMenu", true, true);
 
     const bool orders = ordersMode();
@@ -657,6 +710,10 @@ void ScreenInvoice::nextScan()
 
 void ScreenInvoice::setPrintDialog(ModalDialog* dialog)
 {
+    if (_printDialog && _printDialog != dialog) {
+        _printDialog->removeAllListeners(this);
+        delete _printDialog.data();
+    }
     _printDialog = dialog;
     if (dialog) {
         dialog->addEventListener(QStringLiteral("invoiceReset"), this,
@@ -704,6 +761,49 @@ void ScreenInvoice::onDiscountDialog(const CustomEvent& e)
     } else if (type == QLatin1String("cleared")) {
         applyMasterDiscount(0, false);
     }
+}
+
+// Print order: save whatever the receipt holds, then print the stored order.
+void ScreenInvoice::printOrder()
+{
+    addEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey, [this](const CustomEvent&) {
+        removeEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey);
+        if (_orderID.isEmpty() || _orderID == QLatin1String("new")) {
+            return;
+        }
+        blocker(true);
+        OrderHandler::addEventListener(QStringLiteral("orderReady"), &m_printOrderKey, [this](const CustomEvent&) {
+            OrderHandler::removeAllListeners(&m_printOrderKey);
+            auto ended = [this](const CustomEvent&) {
+                OrderHandler::removeAllListeners(&m_printOrderKey);
+                blocker(false);
+            };
+            OrderHandler::addEventListener(QStringLiteral("orderPrinted"), &m_printOrderKey, ended);
+            OrderHandler::addEventListener(QStringLiteral("orderPrintError"), &m_printOrderKey, ended);
+            Tween::delayedCall(0.1, [] { OrderHandler::_orderPrint(); }, this);
+        });
+        OrderHandler::addEventListener(QStringLiteral("orderLoadError"), &m_printOrderKey,
+                                       [this](const CustomEvent&) {
+                                           OrderHandler::removeAllListeners(&m_printOrderKey);
+                                           blocker(false);
+                                       });
+        OrderHandler::_setData(_orderID.toLongLong());
+    });
+    _saveTapped();
+}
+
+void ScreenInvoice::openDrawer()
+{
+    blocker(true);
+    // In place before the call: without a printer the answer comes within it.
+    auto ended = [this](const CustomEvent&) {
+        Printing::removeEventListener(QStringLiteral("printComplete"), &m_drawerKey);
+        Printing::removeEventListener(QStringLiteral("printError"), &m_drawerKey);
+        blocker(false);
+    };
+    Printing::addEventListener(QStringLiteral("printComplete"), &m_drawerKey, ended);
+    Printing::addEventListener(QStringLiteral("printError"), &m_drawerKey, ended);
+    Printing::_openDrawer();
 }
 
 void ScreenInvoice::onPartnerDialog(const CustomEvent& e)
