@@ -101,3 +101,27 @@ TEST_F(CheckoutCardTest, NoTerminalSetUpShowsTheTerminalError)
     EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
     EXPECT_FALSE(m_dialog->slide("payment_type")->button("cancel")->_disabled());
 }
+
+TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeStartsNoPayment)
+{
+    PaymentTerminalSim terminal;
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    terminal.pointRegisterAtIt();
+    m_receipt.lines = {ReceiptStandIn::line(1, "Kava", -1, 1.80, 0.22)};
+    m_dialog->_show();
+    ASSERT_TRUE(waitSlide("voidpart_list"));
+    tap("voidpart_list", "ignore");
+    ASSERT_TRUE(waitSlide("payment_type"));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+    selectType("Plačilna kartica");
+    ASSERT_EQ(m_dialog->paymentTypeList()->_itemSelected.payment_system, "bankart_terminal");
+    EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, -1.80);
+    tap("payment_type", "ok");
+    testloop::runUntil([] { return false; }, 700);
+    EXPECT_EQ(m_dialog->_screenCurr, "payment_type");
+    EXPECT_FALSE(touchBlocked());
+    EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+    // Only the terminal's own start line: no request reached it.
+    EXPECT_EQ(terminal.log().trimmed().count('\n'), 0) << terminal.log().toStdString();
+}
