@@ -1,12 +1,14 @@
+#include "shell/Main.h"
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
 #include "core/SignedInEmployee.h"
+#include "options/OptionsMenu.h"
 #include "peripherals/Bankart/TerminalAddress.h"
 #include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 #include "shell/GlobalStore.h"
-#include "shell/Main.h"
+#include "shell/ScreenMain.h"
 
 #include <QApplication>
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
         [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
 
     ScreenInvoice::registerSlides();
+    ScreenMain::setOptionsMenuFactory([](ScreenMain* screen) { return new OptionsMenu(screen); });
+
     Main register_;
     return QApplication::exec();
 }

@@ -61,6 +61,12 @@ PrintDialog::PrintDialog(ReceiptSource* receipt, QGraphicsItem* parent)
     m_connected = std::make_unique<ConnectedPayments>(*this);
 }
 
+PrintDialog::PrintDialog(std::unique_ptr<ReceiptSource> receipt, QGraphicsItem* parent)
+    : PrintDialog(receipt.get(), parent)
+{
+    m_ownedReceipt = std::move(receipt);
+}
+
 PrintDialog::~PrintDialog()
 {
     if (auto* k = GlobalStore::objectAs<KeyboardNumeric>(GlobalStore::VKEYBOARD_NUMERIC)) {

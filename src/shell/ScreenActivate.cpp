@@ -139,15 +139,15 @@ void ScreenActivate::build()
         ->onClick(this, [this] { _switchSlide(QStringLiteral("activate")); });
 
     DisplayObject* act = makeSlide(QStringLiteral("activate"));
-    addText(act, QStringLiteral("act_text_mc"), Theme::fontBody + 2, -285, 760);
-    addInput(act, QStringLiteral("act_username_input"), -185);
-    addInput(act, QStringLiteral("act_password_input"), -120)->inputField()->setPassword(true);
-    addInput(act, QStringLiteral("act_code_input"), -55);
-    addButton(act, QStringLiteral("act_activate_button"), 18, kInputW, primary)
+    addText(act, QStringLiteral("act_text_mc"), Theme::fontBody, -262, 760);
+    addInput(act, QStringLiteral("act_username_input"), -172);
+    addInput(act, QStringLiteral("act_password_input"), -108)->inputField()->setPassword(true);
+    addInput(act, QStringLiteral("act_code_input"), -44);
+    addButton(act, QStringLiteral("act_activate_button"), 26, kInputW, primary)
         ->onClick(this, [this] { activatePressed(); });
-    addText(act, QStringLiteral("act_text_ios2_mc"), Theme::fontSmall, 96, 640)
+    addText(act, QStringLiteral("act_text_ios2_mc"), Theme::fontSmall, 102, 640)
         ->setColor(Theme::textMuted);
-    addButton(act, QStringLiteral("act_not_user_button"), 150, kInputW, neutral)
+    addButton(act, QStringLiteral("act_not_user_button"), 156, kInputW, neutral)
         ->onClick(this, [this] { _switchSlide(QStringLiteral("register")); });
 
     m_success = new DisplayObject(this);

@@ -55,7 +55,8 @@ public:
     MsgDialog* _msgDialog = nullptr;
     QString _slideCurrent;
 
-    void _switchSlide(const QString& name, const QVariantMap& params = {});
+    // Invokable, so that screens above the shell reach it through SCREEN_CURRENT.
+    Q_INVOKABLE void _switchSlide(const QString& name, const QVariantMap& params = {});
     void _clearMemory() override;
 
     KeyboardNumeric* keypad() const { return m_keypad; }

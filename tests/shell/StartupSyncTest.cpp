@@ -222,3 +222,23 @@ TEST_F(ShellApp, MissingCredentialsOpenTheWelcomeSlideWithoutSynchronising)
     settle(300);
     EXPECT_TRUE(sim->actions().isEmpty()) << "the synchroniser is never started";
 }
+
+TEST_F(ShellApp, ALaterRunNeverLaunchesAgain)
+{
+    startSim({"--set", "shifts=0", "--set", "boot_autosync=0"});
+    seedActivated();
+    Settings::_writeLocalSettings("sync_force", "1");
+    Settings::_writeLocalSettings("sync_force_types", "employees");
+    startMain();
+    ASSERT_TRUE(pump([&] { return pinShown(); }, 45000));
+    typePin("1111");
+    ASSERT_TRUE(pump([&] { return screenMain()->_slideCurrent == "invoice"; }));
+    EventRecorder rec(Sync::dispatcher(), {"syncComplete", "syncError"});
+    const int run = Sync::_exec({"settings"});
+    ASSERT_GT(run, 0);
+    ASSERT_TRUE(pump([&] { return rec.count("syncComplete") + rec.count("syncError") > 0; }));
+    settle(300);
+    EXPECT_EQ(screenMain()->_slideCurrent, "invoice")
+        << "the main screen acts on its own runs only";
+    EXPECT_EQ(user().value("name"), "Marko");
+}
