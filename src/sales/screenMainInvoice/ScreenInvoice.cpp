@@ -664,10 +664,15 @@ bool ScreenInvoice::scansAccepted() const
         return false;
     }
     if (QObject* menu = GlobalStore::object(GlobalStore::OPTIONS_MENU)) {
+        // The options layer is a slide of the main screen; a stand-in answers by name.
         bool open = false;
-        if (QMetaObject::invokeMethod(menu, "hasOpenDialog", Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, open)) &&
-            open) {
+        if (auto* layer = qobject_cast<ShellSlide*>(menu)) {
+            open = layer->hasOpenDialog();
+        } else {
+            QMetaObject::invokeMethod(menu, "hasOpenDialog", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, open));
+        }
+        if (open) {
             return false;
         }
     }
