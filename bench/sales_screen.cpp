@@ -66,14 +66,16 @@ struct Register
         }
         sim->pointRegisterAtIt();
         Settings::_writeLocalEncryptedSettings(QStringLiteral("user"), BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"), BackofficeSim::demoPassword());
+        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"),
+                                               BackofficeSim::demoPassword());
         Settings::_writeLocalSettings(QStringLiteral("code"), BackofficeSim::demoCode());
         LangPack::_loadLangPack(QStringLiteral("en"));
         ZelvikAPI::_init(QStringLiteral("en"));
         Sync::_init();
         QString end;
         for (const char* t : {"syncComplete", "syncError", "syncAuthError"}) {
-            Sync::addEventListener(QLatin1String(t), &end, [&end](const CustomEvent& e) { end = e.type(); });
+            Sync::addEventListener(QLatin1String(t), &end,
+                                   [&end](const CustomEvent& e) { end = e.type(); });
         }
         Sync::_exec({QStringLiteral("settings"), QStringLiteral("articles")});
         testloop::runUntil([&end] { return !end.isEmpty(); }, 300000);
@@ -90,7 +92,8 @@ Register& reg()
 }
 
 // One statement to its completion, in milliseconds; the rows through `out`.
-double timed(SQLite& db, const QString& statement, const QVariantMap& values, QVariantList* out = nullptr)
+double timed(SQLite& db, const QString& statement, const QVariantMap& values,
+             QVariantList* out = nullptr)
 {
     bool done = false;
     db.addEventListener(QStringLiteral("sqlComplete"), &done, [&](const CustomEvent& e) {
@@ -99,7 +102,8 @@ double timed(SQLite& db, const QString& statement, const QVariantMap& values, QV
             *out = e.params().value(QStringLiteral("data")).toList();
         }
     });
-    db.addEventListener(QStringLiteral("sqlError"), &done, [&](const CustomEvent&) { done = true; });
+    db.addEventListener(QStringLiteral("sqlError"), &done,
+                        [&](const CustomEvent&) { done = true; });
     QElapsedTimer t;
     t.start();
     db._sqlQuery(statement, values);
@@ -112,9 +116,10 @@ double timed(SQLite& db, const QString& statement, const QVariantMap& values, QV
 QStringList typedQueries()
 {
     QStringList out;
-    for (const QString& word : {QStringLiteral("čokoladni"), QStringLiteral("sok"), QStringLiteral("Śliwkowy pierożek"),
-                                QStringLiteral("qqqxyz"), QStringLiteral("G012345"), QStringLiteral("5900000"),
-                                QStringLiteral("žur"), QStringLiteral("miód 9999")}) {
+    for (const QString& word :
+         {QStringLiteral("čokoladni"), QStringLiteral("sok"), QStringLiteral("Śliwkowy pierożek"),
+          QStringLiteral("qqqxyz"), QStringLiteral("G012345"), QStringLiteral("5900000"),
+          QStringLiteral("žur"), QStringLiteral("miód 9999")}) {
         for (int n = 3; n <= word.size(); ++n) {
             out << word.left(n);
         }
@@ -128,7 +133,8 @@ double percentile(QList<double> v, double p)
     if (v.isEmpty()) {
         return 0;
     }
-    return v.at(std::min<qsizetype>(v.size() - 1, static_cast<qsizetype>(p * (v.size() - 1) + 0.5)));
+    return v.at(
+        std::min<qsizetype>(v.size() - 1, static_cast<qsizetype>(p * (v.size() - 1) + 0.5)));
 }
 
 void BM_SearchAsTyped(benchmark::State& state)
@@ -146,9 +152,11 @@ void BM_SearchAsTyped(benchmark::State& state)
             if (indexed) {
                 // As the screen does: is the index current, then the search itself.
                 ms += timed(*db, ArticleSearchIndex::freshStatement(), {});
-                ms += timed(*db, ArticleSearchIndex::searchStatement(), ArticleSearchIndex::values(q));
+                ms += timed(*db, ArticleSearchIndex::searchStatement(),
+                            ArticleSearchIndex::values(q));
             } else {
-                ms += timed(*db, ArticleSearchIndex::plainStatement(), ArticleSearchIndex::plainValues(q));
+                ms += timed(*db, ArticleSearchIndex::plainStatement(),
+                            ArticleSearchIndex::plainValues(q));
             }
             samples << ms;
         }
@@ -157,7 +165,12 @@ void BM_SearchAsTyped(benchmark::State& state)
     state.counters["p99_ms"] = percentile(samples, 0.99);
     state.counters["queries"] = samples.size();
 }
-BENCHMARK(BM_SearchAsTyped)->Arg(1)->Arg(0)->ArgName("index")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAsTyped)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("index")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_IndexRebuild(benchmark::State& state)
 {
@@ -222,7 +235,10 @@ void BM_LargestCategoryTap(benchmark::State& state)
     // The category with the most links.
     auto db = SQLite::create();
     QVariantList rows;
-    timed(*db, QStringLiteral("SELECT cat_id, COUNT(*) AS n FROM categories_links GROUP BY cat_id ORDER BY n DESC LIMIT 1"), {}, &rows);
+    timed(*db,
+          QStringLiteral("SELECT cat_id, COUNT(*) AS n FROM categories_links GROUP BY cat_id ORDER "
+                         "BY n DESC LIMIT 1"),
+          {}, &rows);
     const QVariant catId = rows.value(0).toMap().value(QStringLiteral("cat_id"));
     int tiles = 0;
     for (auto _ : state) {
@@ -237,10 +253,12 @@ void BM_LargestCategoryTap(benchmark::State& state)
         scene.screen->catsList()->_unselectAll();
         t.start();
         target->dispatchEvent(target->tapEventType(), target->tapEventParams());
-        testloop::runUntil([&scene, &tiles] {
-            ArtList* list = scene.screen->artList();
-            return list && (tiles = static_cast<int>(list->_items().size())) > 0;
-        }, 30000);
+        testloop::runUntil(
+            [&scene, &tiles] {
+                ArtList* list = scene.screen->artList();
+                return list && (tiles = static_cast<int>(list->_items().size())) > 0;
+            },
+            30000);
         scene.draw();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         scene.screen->catsList()->_unselectAll();
@@ -255,16 +273,20 @@ void BM_ReceiptOf200Lines(benchmark::State& state)
     Stage stage(OsInfo::Linux);
     GlobalStore::setObject(GlobalStore::STAGE, &stage);
     GlobalStore::setScale(1, 960, 720);
-    auto* list = new InvoiceList(QRectF(0, 101, 480, 394), nullptr, stage.layer(Stage::Layer::Screens));
+    auto* list =
+        new InvoiceList(QRectF(0, 101, 480, 394), nullptr, stage.layer(Stage::Layer::Screens));
     list->_render();
     double total = 0;
     list->addEventListener(InvoiceList::UPDATE_TOTALS, &total, [&total](const CustomEvent& e) {
         total = e.params().value(QStringLiteral("total")).toDouble();
     });
     auto record = [](int id) {
-        return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("title"), QStringLiteral("Article %1").arg(id)},
-                           {QStringLiteral("price"), 1.99}, {QStringLiteral("vat_calc"), 0.22},
-                           {QStringLiteral("quantity"), 1}, {QStringLiteral("discount"), 0}};
+        return QVariantMap{{QStringLiteral("id"), id},
+                           {QStringLiteral("title"), QStringLiteral("Article %1").arg(id)},
+                           {QStringLiteral("price"), 1.99},
+                           {QStringLiteral("vat_calc"), 0.22},
+                           {QStringLiteral("quantity"), 1},
+                           {QStringLiteral("discount"), 0}};
     };
     for (int i = 1; i <= 200; ++i) {
         list->_addItem(record(i));
@@ -280,7 +302,13 @@ void BM_ReceiptOf200Lines(benchmark::State& state)
     state.counters["total"] = total;
     delete list;
 }
-BENCHMARK(BM_ReceiptOf200Lines)->Arg(0)->Arg(1)->ArgName("merge")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(50);
+BENCHMARK(BM_ReceiptOf200Lines)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("merge")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(50);
 
 } // namespace
 

@@ -110,8 +110,8 @@ TEST_P(PercentEntry, Sequence)
     bool reset = true;
     for (int i = 0; i < c.keys.size(); ++i) {
         KeypadPercentEntry::_apply(v, reset, c.keys[i]);
-        EXPECT_DOUBLE_EQ(v, c.after[i]) << c.name << " after key " << i << " ("
-                                        << c.keys[i].toStdString() << ")";
+        EXPECT_DOUBLE_EQ(v, c.after[i])
+            << c.name << " after key " << i << " (" << c.keys[i].toStdString() << ")";
         EXPECT_FALSE(reset);
     }
 }
@@ -121,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PercentEntry, ::testing::ValuesIn(kPercent));
 TEST(LotNumber, DayAndMonthInFront)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"150399", true}, {"310199", true}, {"010100", true}, {"320199", false},
+        {"150399", true},  {"310199", true},  {"010100", true},   {"320199", false},
         {"151399", false}, {"15039", false},  {"1503999", false}, {"1a0399", false},
-        {"15b399", false}, {"000399", false}, {"150099", false}, {"", false},
+        {"15b399", false}, {"000399", false}, {"150099", false},  {"", false},
     };
     for (const auto& [text, ok] : cases) {
         EXPECT_EQ(LotNumberDialog::valid(QString::fromLatin1(text)), ok) << text;

@@ -38,15 +38,18 @@ protected:
     }
     static QJsonObject line(const QJsonValue& price, const QJsonValue& quantity, int art = 9)
     {
-        return {{"art_id", art}, {"title", "Espresso"}, {"price", price}, {"vat", "0.22"},
-                {"quantity", quantity}, {"discount", 0}};
+        return {{"art_id", art}, {"title", "Espresso"},  {"price", price},
+                {"vat", "0.22"}, {"quantity", quantity}, {"discount", 0}};
     }
     static QJsonObject document(const QJsonArray& content)
     {
         return {{"head", QJsonObject{{"employee_id", 2}, {"doc_title", "Naročilo 17"}}},
                 {"content", content}};
     }
-    ScreenInvoice* sales() const { return qobject_cast<ScreenInvoice*>(screenMain()->_screenInvoice); }
+    ScreenInvoice* sales() const
+    {
+        return qobject_cast<ScreenInvoice*>(screenMain()->_screenInvoice);
+    }
     QList<double> quantities() const
     {
         QList<double> out;
@@ -72,7 +75,9 @@ TEST_F(SalesTransfers, AcceptedRefusedAndKeptApart)
     // Accepted: the lines load as sent, two return lines of one article stay two.
     EXPECT_EQ(transfer(document({line(10, 2), line("1.5", -1), line("1.5", -1)})), ok);
     EXPECT_EQ(screenMain()->_slideCurrent, "invoice");
-    ASSERT_TRUE(pump([this] { return !sales()->isLoading() && sales()->_invoiceList->_getList().size() == 3; }, 20000));
+    ASSERT_TRUE(pump(
+        [this] { return !sales()->isLoading() && sales()->_invoiceList->_getList().size() == 3; },
+        20000));
     EXPECT_EQ(quantities(), (QList<double>{2, -1, -1}));
     EXPECT_DOUBLE_EQ(sales()->_invoiceList->_getList().first()->value("price").toDouble(), 12.2);
     EXPECT_EQ(sales()->_transferHead.value("doc_title").toString(), "Naročilo 17");

@@ -34,13 +34,20 @@ protected:
     void addOrder(int id, int position, const char* title, const char* note, const char* start,
                   const char* update, QList<double> totals, int active = 1)
     {
-        ASSERT_TRUE(sql("INSERT INTO orders (id, position_id, position_title, position_note, "
-                        "datetime_start, datetime_update, active) VALUES (:id, :p, :t, :n, :s, :u, :a)",
-                        {{"id", id}, {"p", position}, {"t", title}, {"n", note}, {"s", start},
-                         {"u", update}, {"a", active}}));
+        ASSERT_TRUE(
+            sql("INSERT INTO orders (id, position_id, position_title, position_note, "
+                "datetime_start, datetime_update, active) VALUES (:id, :p, :t, :n, :s, :u, :a)",
+                {{"id", id},
+                 {"p", position},
+                 {"t", title},
+                 {"n", note},
+                 {"s", start},
+                 {"u", update},
+                 {"a", active}}));
         for (double t : totals) {
-            ASSERT_TRUE(sql("INSERT INTO orders_content (order_id, art_id, total_price) VALUES (:o, 1, :t)",
-                            {{"o", id}, {"t", t}}));
+            ASSERT_TRUE(
+                sql("INSERT INTO orders_content (order_id, art_id, total_price) VALUES (:o, 1, :t)",
+                    {{"o", id}, {"t", t}}));
         }
     }
     void show()
@@ -55,8 +62,9 @@ protected:
         if (orders->_orderList) {
             for (ScrollListItem* i : orders->_orderList->_items()) {
                 auto* row = static_cast<OrderListItem*>(i);
-                out << row->numberText() + " " + row->_orderData().value("position_title").toString() +
-                           " " + row->timesText() + " " + row->totalText();
+                out << row->numberText() + " " +
+                           row->_orderData().value("position_title").toString() + " " +
+                           row->timesText() + " " + row->totalText();
             }
         }
         return out;
@@ -80,10 +88,13 @@ protected:
 
 TEST_F(ScreenOrdersListTest, GroupedPositionsAndAllOpenOrdersNewestFirst)
 {
-    addOrder(1, 11, "Notranjost / Miza 1", "", "2026-03-14 09:05:00", "2026-03-14 14:30:00", {1000.5});
-    addOrder(2, 21, "Terasa / Terasa 1", "okno", "2026-03-14 10:00:00", "2026-03-14 10:20:00", {2.5, 3});
+    addOrder(1, 11, "Notranjost / Miza 1", "", "2026-03-14 09:05:00", "2026-03-14 14:30:00",
+             {1000.5});
+    addOrder(2, 21, "Terasa / Terasa 1", "okno", "2026-03-14 10:00:00", "2026-03-14 10:20:00",
+             {2.5, 3});
     addOrder(3, 11, "Notranjost / Miza 1", "", "2026-03-14 11:00:00", "2026-03-14 11:00:00", {});
-    addOrder(4, 12, "Notranjost / Miza 2", "", "2026-03-14 12:00:00", "2026-03-14 12:00:00", {9}, 0);
+    addOrder(4, 12, "Notranjost / Miza 2", "", "2026-03-14 12:00:00", "2026-03-14 12:00:00", {9},
+             0);
     show();
     ASSERT_TRUE(orders->groupList());
     EXPECT_EQ(orders->groupList()->_items().size(), 3);
@@ -115,7 +126,8 @@ TEST_F(ScreenOrdersListTest, GroupedPositionsAndAllOpenOrdersNewestFirst)
 
     // Another group returns to all open orders.
     tap(orders->groupList()->_items().at(1));
-    ASSERT_TRUE(waitFor([this] { return tileTitles().value(0) == "Terasa / Terasa 1" && !orders->isBusy(); }));
+    ASSERT_TRUE(waitFor(
+        [this] { return tileTitles().value(0) == "Terasa / Terasa 1" && !orders->isBusy(); }));
     EXPECT_EQ(orders->view(), "open_orders");
     EXPECT_EQ(rowTexts().size(), 3);
 }

@@ -38,10 +38,11 @@ LotNumberDialog::LotNumberDialog(QGraphicsItem* parent)
                                    QPointF(2 * Theme::padding, 130), p);
     const QSizeF size(kButtonW, Theme::touchTarget);
     const qreal y = kPanelH - 2 * Theme::padding - Theme::touchTarget;
-    m_cancel = new CustomButton(QStringLiteral("cancel_button_mc"), size, CustomButton::Look::Neutral,
-                                true, 4, p);
+    m_cancel = new CustomButton(QStringLiteral("cancel_button_mc"), size,
+                                CustomButton::Look::Neutral, true, 4, p);
     m_cancel->setPos(kPanelW / 2 - Theme::spacing - kButtonW, y);
-    m_ok = new CustomButton(QStringLiteral("ok_button_mc"), size, CustomButton::Look::Primary, true, 4, p);
+    m_ok = new CustomButton(QStringLiteral("ok_button_mc"), size, CustomButton::Look::Primary, true,
+                            4, p);
     m_ok->setPos(kPanelW / 2 + Theme::spacing, y);
     m_ok->onClick(this, [this] {
         const QString text = m_input->_getInputValue();

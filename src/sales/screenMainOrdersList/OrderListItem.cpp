@@ -32,8 +32,10 @@ OrderListItem::OrderListItem(int index, const QVariantMap& record, int number)
             return;
         }
         const double ratio = GlobalStore::rescaleRatio();
-        const double dx = std::abs(e.params().value(QStringLiteral("stageX")).toDouble() - m_press.x()) / ratio;
-        const double dy = std::abs(e.params().value(QStringLiteral("stageY")).toDouble() - m_press.y()) / ratio;
+        const double dx =
+            std::abs(e.params().value(QStringLiteral("stageX")).toDouble() - m_press.x()) / ratio;
+        const double dy =
+            std::abs(e.params().value(QStringLiteral("stageY")).toDouble() - m_press.y()) / ratio;
         if (dx < 20 && dy < 20) {
             return;
         }
@@ -70,16 +72,20 @@ void OrderListItem::_addEffectExec()
     m_highlight = 1;
     update();
     QPointer<OrderListItem> self(this);
-    m_fade = Tween::value(1, 0, 2, Ease::strongOut, [self](qreal v) {
-        if (self) {
-            self->m_highlight = v;
-            self->update();
-        }
-    }, [self] {
-        if (self) {
-            self->dispatchEvent(RERENDER_LIST);
-        }
-    }, this);
+    m_fade = Tween::value(
+        1, 0, 2, Ease::strongOut,
+        [self](qreal v) {
+            if (self) {
+                self->m_highlight = v;
+                self->update();
+            }
+        },
+        [self] {
+            if (self) {
+                self->dispatchEvent(RERENDER_LIST);
+            }
+        },
+        this);
 }
 
 QString OrderListItem::numberText() const
@@ -89,9 +95,11 @@ QString OrderListItem::numberText() const
 
 QString OrderListItem::timesText() const
 {
-    return FormatHelper::_formatTimeAsString(_itemData().value(QStringLiteral("datetime_start")).toString()) +
+    return FormatHelper::_formatTimeAsString(
+               _itemData().value(QStringLiteral("datetime_start")).toString()) +
            QStringLiteral(" – ") +
-           FormatHelper::_formatTimeAsString(_itemData().value(QStringLiteral("datetime_update")).toString());
+           FormatHelper::_formatTimeAsString(
+               _itemData().value(QStringLiteral("datetime_update")).toString());
 }
 
 QString OrderListItem::totalText() const
@@ -115,12 +123,17 @@ void OrderListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*
     p->setPen(Theme::textMuted);
     p->setFont(Theme::font(Theme::fontSmall));
     p->drawText(QRectF(10, 0, 36, H), Qt::AlignLeft | Qt::AlignVCenter, numberText());
-    const QString title = QTextDocumentFragment::fromHtml(_itemData().value(QStringLiteral("position_title")).toString()).toPlainText();
-    const QString note = QTextDocumentFragment::fromHtml(_itemData().value(QStringLiteral("position_note")).toString()).toPlainText();
+    const QString title = QTextDocumentFragment::fromHtml(
+                              _itemData().value(QStringLiteral("position_title")).toString())
+                              .toPlainText();
+    const QString note = QTextDocumentFragment::fromHtml(
+                             _itemData().value(QStringLiteral("position_note")).toString())
+                             .toPlainText();
     p->setPen(Theme::textOnDark);
     p->setFont(Theme::font(Theme::fontBody - 1, true));
     p->drawText(note.isEmpty() ? QRectF(48, 0, 220, H) : QRectF(48, 4, 220, 24),
-                Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(title, Qt::ElideRight, 220));
+                Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(title, Qt::ElideRight, 220));
     if (!note.isEmpty()) {
         p->setPen(Theme::textMuted);
         p->setFont(Theme::font(Theme::fontSmall));

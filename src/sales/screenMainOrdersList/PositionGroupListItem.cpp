@@ -32,8 +32,9 @@ void PositionGroupListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, 
         p->setBrush(t);
         p->drawRoundedRect(r, Theme::radius, Theme::radius);
     }
-    QColor text = _selected() ? (dark ? QColor(Qt::black) : QColor(Qt::white))
-                              : ((!c.isValid() || dark) ? QColor(0x66, 0x66, 0x66) : QColor(Qt::white));
+    QColor text = _selected()
+                      ? (dark ? QColor(Qt::black) : QColor(Qt::white))
+                      : ((!c.isValid() || dark) ? QColor(0x66, 0x66, 0x66) : QColor(Qt::white));
     p->save();
     p->translate(W / 2, H / 2);
     p->rotate(-90);

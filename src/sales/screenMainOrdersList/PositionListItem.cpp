@@ -21,8 +21,9 @@ QString PositionListItem::tappedTitle() const
 
 QVariantMap PositionListItem::tapEventParams() const
 {
-    return {{QStringLiteral("position_id"), ArtData::number(_itemData().value(QStringLiteral("id")))},
-            {QStringLiteral("title"), tappedTitle()}};
+    return {
+        {QStringLiteral("position_id"), ArtData::number(_itemData().value(QStringLiteral("id")))},
+        {QStringLiteral("title"), tappedTitle()}};
 }
 
 QColor PositionListItem::textColor() const
@@ -52,6 +53,8 @@ void PositionListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
     p->drawRoundedRect(r, Theme::radius, Theme::radius);
     p->setPen(textColor());
     p->setFont(Theme::font(Theme::fontBody - 1, true));
-    p->drawText(r.adjusted(10, 2, -10, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                QTextDocumentFragment::fromHtml(_itemData().value(QStringLiteral("title")).toString()).toPlainText());
+    p->drawText(
+        r.adjusted(10, 2, -10, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+        QTextDocumentFragment::fromHtml(_itemData().value(QStringLiteral("title")).toString())
+            .toPlainText());
 }

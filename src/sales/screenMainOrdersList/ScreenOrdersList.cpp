@@ -50,9 +50,11 @@ ScreenOrdersList::ScreenOrdersList(QGraphicsItem* parent) : ShellSlide(parent)
     m_empty->setPos(0, kTopBar + kHeadingH + 20);
     m_empty->setVisible(false);
     m_separator = new RectShape(480, 1, Theme::border, 0, this);
-    m_add = new CustomButton(QStringLiteral("add_button"), QSizeF(480 - 2 * Theme::spacing, Theme::touchTarget),
+    m_add = new CustomButton(QStringLiteral("add_button"),
+                             QSizeF(480 - 2 * Theme::spacing, Theme::touchTarget),
                              CustomButton::Look::Primary, true, 4, this);
-    m_add->_changeText(QStringLiteral("<b>") + LangPack::tr(QStringLiteral("orders_button_add_order")) +
+    m_add->_changeText(QStringLiteral("<b>") +
+                       LangPack::tr(QStringLiteral("orders_button_add_order")) +
                        QStringLiteral("</b>"));
     m_add->onClick(this, [this] { noteStep(); });
     m_add->setVisible(false);
@@ -60,7 +62,8 @@ ScreenOrdersList::ScreenOrdersList(QGraphicsItem* parent) : ShellSlide(parent)
     m_db = SQLite::create();
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
-        stage->events().addEventListener(Stage::RESIZE_SCREEN, this, [this](const CustomEvent&) { layOut(); });
+        stage->events().addEventListener(Stage::RESIZE_SCREEN, this,
+                                         [this](const CustomEvent&) { layOut(); });
     }
 }
 
@@ -186,19 +189,22 @@ void ScreenOrdersList::loadGroups()
         m_groups->setPos(bounds.topLeft());
         m_groups->_populateList(records, true);
         m_groups->_render();
-        m_groups->addEventListener(QStringLiteral("updatePositionsList"), this, [this](const CustomEvent& ev) {
-            loadPositions(ev.params().value(QStringLiteral("group_id")),
-                          ev.params().value(QStringLiteral("title")).toString());
-        });
+        m_groups->addEventListener(
+            QStringLiteral("updatePositionsList"), this, [this](const CustomEvent& ev) {
+                loadPositions(ev.params().value(QStringLiteral("group_id")),
+                              ev.params().value(QStringLiteral("title")).toString());
+            });
         const QVariantMap first = records.first().toMap();
-        loadPositions(first.value(QStringLiteral("group_id")), first.value(QStringLiteral("title")).toString());
+        loadPositions(first.value(QStringLiteral("group_id")),
+                      first.value(QStringLiteral("title")).toString());
     });
     m_db->addEventListener(kError, this, [this](const CustomEvent&) {
         m_db->removeAllListeners(this);
         qCWarning(lcOrders) << "position groups could not be read";
         showOrders(0, QString());
     });
-    m_db->_sqlQuery(QStringLiteral("SELECT * FROM positions WHERE sub_id = 0 ORDER BY order_num ASC"));
+    m_db->_sqlQuery(
+        QStringLiteral("SELECT * FROM positions WHERE sub_id = 0 ORDER BY order_num ASC"));
 }
 
 void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& groupTitle, bool all)
@@ -220,7 +226,8 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
                                    {QStringLiteral("title"), row.value(QStringLiteral("title"))},
                                    {QStringLiteral("color"), row.value(QStringLiteral("color"))}};
         }
-        const QRectF bounds(481, kTopBar, std::max<qreal>(GlobalStore::rescaleStageWidth() - 540, 0),
+        const QRectF bounds(481, kTopBar,
+                            std::max<qreal>(GlobalStore::rescaleStageWidth() - 540, 0),
                             GlobalStore::rescaleStageHeight() - 51);
         m_positions = new PositionList(bounds, this);
         m_positions->setPos(bounds.topLeft());
@@ -229,10 +236,11 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
         }
         m_positions->_populateList(records);
         m_positions->_render();
-        m_positions->addEventListener(QStringLiteral("openPositionOrders"), this, [this](const CustomEvent& ev) {
-            showOrders(ev.params().value(QStringLiteral("position_id")).toDouble(),
-                       ev.params().value(QStringLiteral("title")).toString());
-        });
+        m_positions->addEventListener(
+            QStringLiteral("openPositionOrders"), this, [this](const CustomEvent& ev) {
+                showOrders(ev.params().value(QStringLiteral("position_id")).toDouble(),
+                           ev.params().value(QStringLiteral("title")).toString());
+            });
         showOrders(0, QString());
     });
     m_positionsDb->addEventListener(kError, this, [this](const CustomEvent&) {
@@ -243,8 +251,9 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
     if (all) {
         m_positionsDb->_sqlQuery(QStringLiteral("SELECT * FROM positions ORDER BY order_num ASC"));
     } else {
-        m_positionsDb->_sqlQuery(QStringLiteral("SELECT * FROM positions WHERE sub_id = :g ORDER BY order_num ASC"),
-                                 {{QStringLiteral("g"), groupId}});
+        m_positionsDb->_sqlQuery(
+            QStringLiteral("SELECT * FROM positions WHERE sub_id = :g ORDER BY order_num ASC"),
+            {{QStringLiteral("g"), groupId}});
     }
 }
 
@@ -260,9 +269,10 @@ void ScreenOrdersList::showOrders(double positionId, const QString& title)
         m_positionTitle = title;
     }
     m_add->setVisible(one);
-    m_heading->setHtmlText(QStringLiteral("<b>") +
-                           (one ? title.toHtmlEscaped() : LangPack::tr(QStringLiteral("orders_open_orders_title"))) +
-                           QStringLiteral("</b>"));
+    m_heading->setHtmlText(
+        QStringLiteral("<b>") +
+        (one ? title.toHtmlEscaped() : LangPack::tr(QStringLiteral("orders_open_orders_title"))) +
+        QStringLiteral("</b>"));
     m_empty->setVisible(false);
     delete _orderList;
     _orderList = nullptr;
@@ -319,8 +329,9 @@ void ScreenOrdersList::noteStep()
                      {QStringLiteral("position_title"), m_positionTitle},
                      {QStringLiteral("position_note"), m_positionNote}});
     });
-    _noteDialog->addEventListener(NoteDialog::DIALOG_CLOSED, this,
-                                  [this](const CustomEvent&) { _noteDialog->removeAllListeners(this); });
+    _noteDialog->addEventListener(NoteDialog::DIALOG_CLOSED, this, [this](const CustomEvent&) {
+        _noteDialog->removeAllListeners(this);
+    });
     _noteDialog->_show(m_positionTitle, QString());
 }
 
@@ -332,7 +343,8 @@ void ScreenOrdersList::switchSlide(const QVariantMap& params)
     }
     if (QObject* main = GlobalStore::object(GlobalStore::SCREEN_CURRENT)) {
         QMetaObject::invokeMethod(main, "_switchSlide", Qt::DirectConnection,
-                                  Q_ARG(QString, QStringLiteral("invoice")), Q_ARG(QVariantMap, params));
+                                  Q_ARG(QString, QStringLiteral("invoice")),
+                                  Q_ARG(QVariantMap, params));
     }
 }
 
