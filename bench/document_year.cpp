@@ -7,6 +7,8 @@
 // The year is generated once with direct inserts and kept in the build folder
 // (bench/bench-cache/); each run copies it and lets the start-up repair bring it up to date,
 // as a register would after an update (the time that takes is reported too).
+#include "BenchSupport.h"
+
 #include "core/DatabaseSchema.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -239,11 +241,7 @@ QString yearFile()
 bool repairIn(const QString& dir)
 {
     AppPaths::setDataDir(dir);
-    auto db = SQLite::create();
-    EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    db->_repairTables();
-    const auto e = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, 600000);
-    return e && e->type() == QLatin1String("sqlRepairComplete");
+    return bench::repairTables(600000);
 }
 
 struct Files

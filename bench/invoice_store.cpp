@@ -1,6 +1,8 @@
 // Saving and loading an invoice of 20 lines with two payments, as the checkout and the
 // documents screen do, against a real data.db on disk (WAL, synchronous FULL: every save is
 // durable when "invoiceSaved" arrives).
+#include "BenchSupport.h"
+
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
@@ -62,10 +64,7 @@ struct Database
         qputenv("ZELVIK_SECRET_STORE", "file");
         AppPaths::setDataDir(dir.path());
         Settings::_init();
-        auto db = SQLite::create();
-        EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-        db->_repairTables();
-        rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
+        bench::repairTables(5000);
     }
     ~Database() { AppPaths::setDataDir(QString()); }
 };

@@ -2,6 +2,8 @@
 // that holds a year of about 110,000 invoices: from _setData to "complete", and building the
 // printout's markup and values. The year is generated once with direct inserts in one
 // transaction and kept in the build folder, keyed by the schema it was made with.
+#include "BenchSupport.h"
+
 #include "core/DatabaseSchema.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -29,15 +31,6 @@ const QString kBusyDay = QStringLiteral("2026-06-15");
 constexpr int kBusyDayInvoices = 2000;
 constexpr int kOtherInvoices = 108000;
 constexpr int kArticles = 300;
-
-bool repair()
-{
-    auto db = SQLite::create();
-    EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    db->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, 60000);
-    return done && done->type() == "sqlRepairComplete";
-}
 
 // The built-in schema with its indexes: a year made under another schema is made again.
 QByteArray schemaDigest()
@@ -194,7 +187,7 @@ struct Year
             QDir(dir).removeRecursively();
             QDir().mkpath(dir);
             AppPaths::setDataDir(dir);
-            if (repair() && generateYear(QDir(dir).filePath("data.db"))) {
+            if (bench::repairTables(60000) && generateYear(QDir(dir).filePath("data.db"))) {
                 QFile(ready).open(QIODevice::WriteOnly);
             }
         }

@@ -1,6 +1,8 @@
 // A full pull's refill (a truncating upsert of 100,000 article rows, with a listener on its
 // progress as the loading overlay has) while the display's 60 fps frame callback runs: the
 // rows written per second and the longest gap between two frame callbacks during the refill.
+#include "BenchSupport.h"
+
 #include "core/SQLite.h"
 #include "platform/Clock.h"
 #include "ui/FrameClock.h"
@@ -37,30 +39,11 @@ QVariantList articleRows()
     return rows;
 }
 
-bool runToEnd(SQLite& db, const std::function<void()>& call)
-{
-    bool done = false;
-    bool ok = false;
-    int key = 0;
-    for (const char* type : {"sqlComplete", "sqlRepairComplete"}) {
-        db.addEventListener(type, &key, [&](const CustomEvent&) { done = ok = true; });
-    }
-    for (const char* type : {"sqlError", "sqlRepairError"}) {
-        db.addEventListener(type, &key, [&](const CustomEvent&) { done = true; });
-    }
-    call();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    db.removeAllListeners(&key);
-    return ok;
-}
-
 void BM_RefillWhileFramesRun(benchmark::State& state)
 {
     TempDataDir dir;
     auto db = SQLite::create();
-    if (!runToEnd(*db, [&] { db->_repairTables(); })) {
+    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
         state.SkipWithError("repair failed");
         return;
     }
@@ -84,7 +67,7 @@ void BM_RefillWhileFramesRun(benchmark::State& state)
     for (auto _ : state) {
         lastFrame = Clock::monotonicMs();
         measuring = true;
-        if (!runToEnd(*db, [&] { db->_sqlAutoInsert("articles", rows, "truncate"); })) {
+        if (!bench::runToEnd(*db, [&] { db->_sqlAutoInsert("articles", rows, "truncate"); })) {
             state.SkipWithError("refill failed");
             break;
         }

@@ -1,5 +1,7 @@
 // The database side of an article pull (a truncating upsert of 50,000 rows) and of storing
 // documents one row at a time (1,000 plain single-row upserts, each its own durable call).
+#include "BenchSupport.h"
+
 #include "core/SQLite.h"
 
 #include "support/TempDataDir.h"
@@ -13,27 +15,6 @@ namespace {
 
 constexpr int kArticles = 50000;
 constexpr int kSingleRows = 1000;
-
-// Runs one call and the event loop until its final event; false on "sqlError".
-bool runToEnd(SQLite& db, const std::function<void()>& call)
-{
-    bool done = false;
-    bool ok = false;
-    int key = 0;
-    db.addEventListener(QStringLiteral("sqlComplete"), &key,
-                        [&](const CustomEvent&) { done = ok = true; });
-    db.addEventListener(QStringLiteral("sqlError"), &key, [&](const CustomEvent&) { done = true; });
-    db.addEventListener(QStringLiteral("sqlRepairComplete"), &key,
-                        [&](const CustomEvent&) { done = ok = true; });
-    db.addEventListener(QStringLiteral("sqlRepairError"), &key,
-                        [&](const CustomEvent&) { done = true; });
-    call();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    db.removeAllListeners(&key);
-    return ok;
-}
 
 QVariantList articleRows()
 {
@@ -64,13 +45,13 @@ void BM_TruncatingUpsertOfArticles(benchmark::State& state)
 {
     TempDataDir dir;
     auto db = SQLite::create();
-    if (!runToEnd(*db, [&] { db->_repairTables(); })) {
+    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
         state.SkipWithError("repair failed");
         return;
     }
     const QVariantList rows = articleRows();
     for (auto _ : state) {
-        if (!runToEnd(*db, [&] { db->_sqlAutoInsert("articles", rows, "truncate"); })) {
+        if (!bench::runToEnd(*db, [&] { db->_sqlAutoInsert("articles", rows, "truncate"); })) {
             state.SkipWithError("upsert failed");
             return;
         }
@@ -83,7 +64,7 @@ void BM_SingleRowUpserts(benchmark::State& state)
 {
     TempDataDir dir;
     auto db = SQLite::create();
-    if (!runToEnd(*db, [&] { db->_repairTables(); })) {
+    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
         state.SkipWithError("repair failed");
         return;
     }
@@ -97,7 +78,7 @@ void BM_SingleRowUpserts(benchmark::State& state)
                                                   {"deposit_datetime", "2026-03-14 09:30:00"},
                                                   {"amount", 50.5 + ++n},
                                                   {"note", "polog"}}};
-            if (!runToEnd(*db, [&] { db->_sqlAutoInsert("deposits", row); })) {
+            if (!bench::runToEnd(*db, [&] { db->_sqlAutoInsert("deposits", row); })) {
                 state.SkipWithError("upsert failed");
                 return;
             }

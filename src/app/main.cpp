@@ -2,10 +2,13 @@
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
 #include "core/SignedInEmployee.h"
+#include "options/OptionsMenu.h"
 #include "peripherals/Bankart/TerminalAddress.h"
 #include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
+#include "sales/screenMainInvoice/ScreenInvoice.h"
 #include "shell/GlobalStore.h"
+#include "shell/ScreenMain.h"
 
 #include <QApplication>
 
@@ -23,6 +26,9 @@ int main(int argc, char** argv)
     PrinterAddress::applyArguments(QApplication::arguments());
     SignedInEmployee::setSource(
         [] { return GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap(); });
+
+    ScreenInvoice::registerSlides();
+    ScreenMain::setOptionsMenuFactory([](ScreenMain* screen) { return new OptionsMenu(screen); });
 
     Main register_;
     return QApplication::exec();

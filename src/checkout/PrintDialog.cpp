@@ -61,6 +61,12 @@ PrintDialog::PrintDialog(ReceiptSource* receipt, QGraphicsItem* parent)
     m_connected = std::make_unique<ConnectedPayments>(*this);
 }
 
+PrintDialog::PrintDialog(std::unique_ptr<ReceiptSource> receipt, QGraphicsItem* parent)
+    : PrintDialog(receipt.get(), parent)
+{
+    m_ownedReceipt = std::move(receipt);
+}
+
 PrintDialog::~PrintDialog()
 {
     if (auto* k = GlobalStore::objectAs<KeyboardNumeric>(GlobalStore::VKEYBOARD_NUMERIC)) {
@@ -119,14 +125,14 @@ void PrintDialog::buildSlides()
     s->addButton(QStringLiteral("cancel"), 1);
     s->addButton(QStringLiteral("ignore"), 2);
     s->addButton(QStringLiteral("manual"), 3);
-    s->addText(QStringLiteral("avail_txt"), QPointF(Theme::padding, 100), 440, Theme::fontBody,
+    s->addText(QStringLiteral("avail_txt"), QPointF(Theme::padding, 124), 440, Theme::fontBody,
                true);
-    s->addText(QStringLiteral("ref_txt"), QPointF(496, 100), 440, Theme::fontBody, true);
-    s->addText(QStringLiteral("loading_txt"), QPointF(Theme::padding, 140), 440, Theme::fontBody);
-    s->addText(QStringLiteral("no_results_txt"), QPointF(Theme::padding, 140), 440,
+    s->addText(QStringLiteral("ref_txt"), QPointF(496, 124), 440, Theme::fontBody, true);
+    s->addText(QStringLiteral("loading_txt"), QPointF(Theme::padding, 164), 440, Theme::fontBody);
+    s->addText(QStringLiteral("no_results_txt"), QPointF(Theme::padding, 164), 440,
                Theme::fontBody);
     new CustomLoginInput(QStringLiteral("search_input"), 300, QPointF(Theme::padding, 52), s);
-    new CustomLoginInput(QStringLiteral("reason_input"), 440, QPointF(Theme::padding, 500), s);
+    new CustomLoginInput(QStringLiteral("reason_input"), 440, QPointF(Theme::padding, 464), s);
     wire(s);
 
     s = slide(QStringLiteral("voidpart_manual"));

@@ -43,6 +43,8 @@ public:
     static const QStringList slideNames;
 
     explicit PrintDialog(ReceiptSource* receipt, QGraphicsItem* parent = nullptr);
+    // The dialog keeps the receipt source for its life.
+    PrintDialog(std::unique_ptr<ReceiptSource> receipt, QGraphicsItem* parent = nullptr);
     ~PrintDialog() override;
 
     Q_INVOKABLE void _show(const QString& slide = QStringLiteral("default"),
@@ -123,6 +125,7 @@ private:
     void showSlideOnly(const QString& name);
     IssueRecords::Inputs issueInputs() const;
 
+    std::unique_ptr<ReceiptSource> m_ownedReceipt;
     ReceiptSource* m_receipt;
     QHash<QString, CheckoutSlide*> m_slides;
     QString m_progressSlide;

@@ -15,8 +15,8 @@
 namespace {
 const QString kList = QStringLiteral("voidpart_list");
 const QString kManual = QStringLiteral("voidpart_manual");
-const QRectF kResultsRect(0, 130, 480, 360);
-const QRectF kChosenRect(480, 130, 480, 360);
+const QRectF kResultsRect(0, 156, 480, 300);
+const QRectF kChosenRect(480, 156, 480, 300);
 } // namespace
 
 ReturnReferences::ReturnReferences(PrintDialog& dialog) : m_dialog(dialog), m_db(SQLite::create())

@@ -4,6 +4,7 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/FormatHelper.h"
 #include "core/SQLiteBatch.h"
+#include "documents/DocumentId.h"
 #include "documents/DocumentPrint.h"
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
@@ -20,30 +21,6 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kInvoiceId = QStringLiteral("invoice_id");
 const QString kNew = QStringLiteral("new");
-
-bool isNewId(const QVariant& id)
-{
-    if (id.isNull() || !id.isValid()) {
-        return true;
-    }
-    const QString text = id.toString().trimmed();
-    if (text.isEmpty() || text == kNew) {
-        return true;
-    }
-    bool ok = false;
-    return text.toDouble(&ok) == 0 && ok;
-}
-
-// A stored invoice id, or 0 for anything that cannot be one.
-qint64 storedId(const QVariant& id)
-{
-    bool ok = false;
-    const double v = id.toString().trimmed().toDouble(&ok);
-    if (!ok || v < 1 || v != static_cast<double>(static_cast<qint64>(v))) {
-        return 0;
-    }
-    return static_cast<qint64>(v);
-}
 
 // Every row of a new invoice is inserted and belongs to the new head.
 QVariantList asNewRows(const QVariantList& rows, qint64 invoiceId)
@@ -155,18 +132,18 @@ void InvoiceHandler::_setData(const QVariant& id, std::optional<InvoiceData> rec
     if (m_busy) {
         // Clearing the record under a running operation would corrupt it.
         qWarning() << "InvoiceHandler: _setData while an operation runs; refused";
-        if (!isNewId(id)) {
+        if (!DocumentId::isNew(id)) {
             begin(QStringLiteral("invoiceLoadError"));
         }
         return;
     }
     _clearData();
-    if (isNewId(id)) {
+    if (DocumentId::isNew(id)) {
         m_record = std::move(record);
         return;
     }
     begin(QStringLiteral("invoiceLoadError"));
-    m_id = storedId(id);
+    m_id = DocumentId::stored(id);
     if (m_id == 0) {
         auto self = shared_from_this();
         Clock::post([self] { self->end(QStringLiteral("invoiceLoadError")); });
@@ -350,7 +327,7 @@ void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64
 
 void InvoiceHandler::updateHead(const QVariantMap& row, Done done)
 {
-    const qint64 id = storedId(row.value(kId));
+    const qint64 id = DocumentId::stored(row.value(kId));
     if (id == 0) {
         Clock::post([done] { done(false); });
         return;

@@ -1,5 +1,6 @@
 #include "documents/OrderDocument.h"
 
+#include "documents/DocumentId.h"
 #include "platform/Clock.h"
 
 #include <QtDebug>
@@ -87,13 +88,13 @@ void OrderDocument::_setData(const QVariant& id, std::optional<OrderData> record
             return;
         }
         m_record = std::move(record);
-        m_id = OrderStore::storedId(id);
+        m_id = DocumentId::stored(id);
         return;
     }
     if (!begin(QStringLiteral("orderLoadError"))) {
         return;
     }
-    m_id = OrderStore::storedId(id);
+    m_id = DocumentId::stored(id);
     auto self = shared_from_this();
     OrderStore::load(
         db(), m_tables, m_id,

@@ -3,6 +3,7 @@
 #include "core/DatabaseSchema.h"
 #include "core/SQLiteBatch.h"
 #include "core/SQLiteStatement.h"
+#include "documents/DocumentId.h"
 
 #include <QStringList>
 #include <QtDebug>
@@ -59,7 +60,7 @@ bool writeDocument(SQLiteBatch& batch, const OrderStore::Tables& t, QVariantMap 
                    const QVariantList& content)
 {
     qint64 id = 0;
-    if (OrderStore::isNewId(head.value(kId))) {
+    if (DocumentId::isNew(head.value(kId))) {
         head.insert(kId, kNew);
         const auto ids = batch.insert(t.head, {head});
         if (!ids || ids->size() != 1 || ids->first() <= 0) {
@@ -67,7 +68,7 @@ bool writeDocument(SQLiteBatch& batch, const OrderStore::Tables& t, QVariantMap 
         }
         id = ids->first();
     } else {
-        id = OrderStore::storedId(head.value(kId));
+        id = DocumentId::stored(head.value(kId));
         if (id == 0 || !exists(batch, t.head, id)) {
             qWarning() << "OrderStore: no stored" << t.head << "row" << head.value(kId);
             return false;
@@ -108,29 +109,6 @@ const OrderStore::Tables& OrderStore::deliveryOrders()
     return t;
 }
 
-bool OrderStore::isNewId(const QVariant& id)
-{
-    if (id.isNull() || !id.isValid()) {
-        return true;
-    }
-    const QString text = id.toString().trimmed();
-    if (text.isEmpty() || text == kNew) {
-        return true;
-    }
-    bool ok = false;
-    return text.toDouble(&ok) == 0 && ok;
-}
-
-qint64 OrderStore::storedId(const QVariant& id)
-{
-    bool ok = false;
-    const double v = id.toString().trimmed().toDouble(&ok);
-    if (!ok || v < 1 || v != static_cast<double>(static_cast<qint64>(v))) {
-        return 0;
-    }
-    return static_cast<qint64>(v);
-}
-
 void OrderStore::load(const std::shared_ptr<StatementChain>& db, const Tables& tables, qint64 id,
                       Loaded ok, StatementChain::Fail fail)
 {
@@ -165,7 +143,7 @@ void OrderStore::updateHead(const std::shared_ptr<StatementChain>& db, const Tab
     const Tables t = tables;
     db->transaction(
         [t, row](SQLiteBatch& batch) {
-            const qint64 id = storedId(row.value(kId));
+            const qint64 id = DocumentId::stored(row.value(kId));
             if (id == 0 || !exists(batch, t.head, id)) {
                 qWarning() << "OrderStore: head update for a missing" << t.head << "row"
                            << row.value(kId);

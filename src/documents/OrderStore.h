@@ -43,9 +43,4 @@ public:
     // The head and its lines, or the lines alone.
     static void remove(const std::shared_ptr<StatementChain>& db, const Tables& tables, qint64 id,
                        bool head, Done ok, StatementChain::Fail fail);
-
-    // "new", an empty id, null or 0: a document not yet stored.
-    static bool isNewId(const QVariant& id);
-    // A stored id, or 0 for anything that cannot be one.
-    static qint64 storedId(const QVariant& id);
 };

@@ -111,11 +111,21 @@ Clock::TimerId Clock::setTimeout(qint64 ms, std::function<void()> fn, QObject* c
 {
     if (context) {
         QPointer<QObject> guard(context);
-        return backend()->startTimer(ms, [guard, fn = std::move(fn)]() {
+        ClockBackend* owner = backend();
+        const quint64 generation = g_backendGeneration;
+        const TimerId id = owner->startTimer(ms, [guard, fn = std::move(fn)]() {
             if (guard) {
                 fn();
             }
         });
+        // A timer whose context is gone can no longer call back: it goes with its context
+        // instead of waiting out its time (or outliving the program).
+        QObject::connect(context, &QObject::destroyed, [owner, generation, id] {
+            if (g_backendGeneration == generation) {
+                owner->stopTimer(id);
+            }
+        });
+        return id;
     }
     return backend()->startTimer(ms, std::move(fn));
 }

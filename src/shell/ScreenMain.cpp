@@ -418,6 +418,11 @@ void ScreenMain::onTransfer(const CustomEvent& e)
         replyTransfer(connection, 1);
         return;
     }
+    // A document of the wrong form changes nothing.
+    if (!_screenInvoice->acceptsTransfer(data)) {
+        replyTransfer(connection, 1);
+        return;
+    }
     const QVariant rawId = data.value(QStringLiteral("head")).toMap().value("employee_id");
     bool isNumber = false;
     const double number = rawId.toString().trimmed().toDouble(&isNumber);
@@ -465,7 +470,7 @@ void ScreenMain::signInTransferred(int connection, const QVariantMap& employee,
 {
     m_transferBusy = false;
     // The state may have changed while the look-up ran.
-    if (m_released || transferBlocked()) {
+    if (m_released || transferBlocked() || !_screenInvoice->acceptsTransfer(data)) {
         replyTransfer(connection, 1);
         return;
     }

@@ -27,4 +27,11 @@ public:
     virtual void _clearMemory() {}
     // True while a dialog of the slide is open; a transfer never replaces a slide under one.
     virtual bool hasOpenDialog() const { return false; }
+    // Whether a transferred document may replace what the slide holds; the sales slide checks
+    // the document's form.
+    virtual bool acceptsTransfer(const QVariantMap& document) const
+    {
+        Q_UNUSED(document);
+        return true;
+    }
 };

@@ -11,6 +11,7 @@
 
 #include "support/EventLoop.h"
 #include "support/PeerProcess.h"
+#include "support/RawSqlite.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -22,8 +23,6 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -75,33 +74,29 @@ public:
         return out;
     }
 
-    // Rows of the simulator's own database, read through a connection of the test's.
+    // Sets a fault switch for `action` (`param` and a number of `times` where given).
+    void fault(const QString& action, const QString& kind, const QString& param = {}, int times = 0)
+    {
+        QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
+        if (!param.isEmpty()) {
+            path += QStringLiteral("&param=") + param;
+        }
+        if (times > 0) {
+            path += QStringLiteral("&times=%1").arg(times);
+        }
+        admin(path);
+    }
+
+    // Rows of the simulator's own database, read through a connection of the test's (none
+    // while the file is missing or the statement is wrong).
     QVariantList rows(const QString& sql) const
     {
         QVariantList out;
-        sqlite3* db = nullptr;
-        const QByteArray path = (m_dir.path() + QStringLiteral("/backoffice.db")).toUtf8();
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return out;
+        RawSqlite db(m_dir.path() + QStringLiteral("/backoffice.db"), RawSqlite::Mode::ReadOnly,
+                     2000);
+        for (const QVariantMap& row : db.rows(sql).value_or(QList<QVariantMap>())) {
+            out << row;
         }
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QVariantMap row;
-                for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                    const auto* text = sqlite3_column_text(st, c);
-                    row.insert(
-                        QString::fromUtf8(sqlite3_column_name(st, c)),
-                        text ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text)))
-                             : QVariant());
-                }
-                out << row;
-            }
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
         return out;
     }
 

@@ -5,6 +5,8 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 
+#include "support/LayerQuery.h"
+
 #include <QJsonDocument>
 
 const QStringList kSyncEvents = {"syncBegin", "syncStatus",    "syncComplete",
@@ -50,10 +52,7 @@ void SyncFixture::startWith(const QStringList& simArgs)
     m_dir = std::make_unique<TempDataDir>();
     Settings::_init();
     m_check = SQLite::create();
-    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    m_check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+    ASSERT_TRUE(testsql::repair(*m_check));
     m_sim = std::make_unique<BackofficeSim>(simArgs);
     ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
     m_sim->pointRegisterAtIt();
@@ -113,13 +112,7 @@ void SyncFixture::syncSettings()
 
 std::optional<QVariantList> SyncFixture::sql(const QString& statement, const QVariantMap& values)
 {
-    EventRecorder rec(m_check->dispatcher(), {"sqlComplete", "sqlError"});
-    m_check->_sqlQuery(statement, values);
-    const auto done = rec.waitFor({"sqlComplete", "sqlError"}, 10000);
-    if (!done || done->type() != "sqlComplete") {
-        return std::nullopt;
-    }
-    return done->params().value("data").toList();
+    return testsql::query(*m_check, statement, values, 10000);
 }
 
 QVariantList SyncFixture::rows(const QString& statement, const QVariantMap& values)
@@ -148,14 +141,7 @@ QVariant SyncFixture::value(const QString& statement)
 
 void SyncFixture::fault(const QString& action, const QString& kind, const QString& param, int times)
 {
-    QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
-    if (!param.isEmpty()) {
-        path += QStringLiteral("&param=") + param;
-    }
-    if (times > 0) {
-        path += QStringLiteral("&times=%1").arg(times);
-    }
-    m_sim->admin(path);
+    m_sim->fault(action, kind, param, times);
 }
 
 QList<QVariantMap> SyncFixture::pushed(const QString& set)

@@ -48,14 +48,7 @@ protected:
     void fault(const QString& action, const QString& kind, const QString& param = {},
                int times = -1)
     {
-        QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
-        if (!param.isEmpty()) {
-            path += QStringLiteral("&param=") + param;
-        }
-        if (times > 0) {
-            path += QStringLiteral("&times=%1").arg(times);
-        }
-        m_sim->admin(path);
+        m_sim->fault(action, kind, param, times);
     }
 
     // Runs the loop until the client has finished and a final event has come.

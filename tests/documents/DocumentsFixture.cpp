@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include "support/LayerQuery.h"
+
 const QStringList kHandlerEvents = {
     "invoiceReady",     "invoiceLoadError",     "invoiceSaved",        "invoiceSaveError",
     "invoiceUpdated",   "invoiceUpdateError",   "eventSaved",          "eventSaveError",
@@ -14,10 +16,7 @@ void DocumentsFixture::SetUp()
     m_dir = std::make_unique<TempDataDir>();
     Settings::_init();
     m_check = SQLite::create();
-    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    m_check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+    ASSERT_TRUE(testsql::repair(*m_check));
 }
 
 void DocumentsFixture::TearDown()
@@ -31,13 +30,7 @@ void DocumentsFixture::TearDown()
 std::optional<QVariantList> DocumentsFixture::sql(const QString& statement,
                                                   const QVariantMap& values)
 {
-    EventRecorder rec(m_check->dispatcher(), {"sqlComplete", "sqlError"});
-    m_check->_sqlQuery(statement, values);
-    const auto done = rec.waitFor({"sqlComplete", "sqlError"});
-    if (!done || done->type() != "sqlComplete") {
-        return std::nullopt;
-    }
-    return done->params().value("data").toList();
+    return testsql::query(*m_check, statement, values, 5000);
 }
 
 QVariantList DocumentsFixture::rows(const QString& statement, const QVariantMap& values)

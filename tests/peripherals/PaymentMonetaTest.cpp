@@ -41,14 +41,7 @@ protected:
 
     void fault(const QString& action, const QString& kind, const QString& param = {}, int times = 0)
     {
-        QString path = QStringLiteral("/admin/fault?action=%1&fault=%2").arg(action, kind);
-        if (!param.isEmpty()) {
-            path += "&param=" + param;
-        }
-        if (times > 0) {
-            path += QStringLiteral("&times=%1").arg(times);
-        }
-        m_sim->admin(path);
+        m_sim->fault(action, kind, param, times);
     }
 
     // The payment steps the back office received, in order ("init", "check_status", ...).

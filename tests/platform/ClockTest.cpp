@@ -53,6 +53,23 @@ TEST(FakeClock, IntervalRepeatsUntilClearedOrContextGone)
     EXPECT_EQ(ctxTicks, 2);
 }
 
+TEST(FakeClock, ATimeoutGoesWithItsContext)
+{
+    FakeClockScope scope;
+    bool fired = false;
+    auto ctx = std::make_unique<QObject>();
+    Clock::setTimeout(60000, [&] { fired = true; }, ctx.get());
+    Clock::setTimeout(10, [] {}, ctx.get());
+    Clock::setTimeout(60000, [] {});
+    scope.advance(20);
+    EXPECT_EQ(scope.clock().pendingTimers(), 2);
+    ctx.reset();
+    EXPECT_EQ(scope.clock().pendingTimers(), 1);
+    scope.advance(60000);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(scope.clock().pendingTimers(), 0);
+}
+
 TEST(RealClock, TimeoutAndPostRunOnTheEventLoop)
 {
     bool fired = false, posted = false;

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/KeypadPercentEntry.h"
+#include "sales/screenMainInvoice/LotNumberDialog.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +110,22 @@ TEST_P(PercentEntry, Sequence)
     bool reset = true;
     for (int i = 0; i < c.keys.size(); ++i) {
         KeypadPercentEntry::_apply(v, reset, c.keys[i]);
-        EXPECT_DOUBLE_EQ(v, c.after[i]) << c.name << " after key " << i << " ("
-                                        << c.keys[i].toStdString() << ")";
+        EXPECT_DOUBLE_EQ(v, c.after[i])
+            << c.name << " after key " << i << " (" << c.keys[i].toStdString() << ")";
         EXPECT_FALSE(reset);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PercentEntry, ::testing::ValuesIn(kPercent));
+
+TEST(LotNumber, DayAndMonthInFront)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"150399", true},  {"310199", true},  {"010100", true},   {"320199", false},
+        {"151399", false}, {"15039", false},  {"1503999", false}, {"1a0399", false},
+        {"15b399", false}, {"000399", false}, {"150099", false},  {"", false},
+    };
+    for (const auto& [text, ok] : cases) {
+        EXPECT_EQ(LotNumberDialog::valid(QString::fromLatin1(text)), ok) << text;
+    }
+}

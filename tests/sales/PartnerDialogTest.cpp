@@ -162,21 +162,28 @@ TEST_F(PartnerDialogTest, ANewPartnerIsStoredAndSentOnceAnEditKeepsItsStoredFiel
     clock.reset();
     ASSERT_TRUE(testloop::runUntil([] { return !Sync::_syncInProgress(); }, 30000));
     clock.emplace(QDateTime(QDate(2026, 3, 14), QTime(9, 50)));
-    EXPECT_EQ(value("SELECT synced FROM partners WHERE id = :id", {{"id", row.value("id")}}).toInt(), 1);
+    EXPECT_EQ(
+        value("SELECT synced FROM partners WHERE id = :id", {{"id", row.value("id")}}).toInt(), 1);
     const QVariantList sent = sim->rows(
         "SELECT * FROM pushes WHERE record_set = 'partners' AND row_json LIKE '%Nova Kavarna%'");
     EXPECT_EQ(sent.size(), 1);
 
     // Editing a partner from the table keeps its code, discount and e-mail.
     const QVariantMap stored = rows("SELECT * FROM partners WHERE code = 'K0002'").value(0).toMap();
-    dialog->_setPartner({{"id", stored.value("id")}, {"code", "K0002"}, {"title", stored.value("title")},
-                         {"discount", 10}, {"email", stored.value("email")}});
+    dialog->_setPartner({{"id", stored.value("id")},
+                         {"code", "K0002"},
+                         {"title", stored.value("title")},
+                         {"discount", 10},
+                         {"email", stored.value("email")}});
     dialog->_show("partner_edit");
     settle(600);
     typeInto(dialog->editInput("title2"), "Enota Petrovče");
     tap(dialog->button("edit_confirm"));
     ASSERT_TRUE(waitFor([this] { return dialog->_screenCurr == "partner_selected"; }));
-    const QVariantMap edited = rows("SELECT * FROM partners WHERE id = :id", {{"id", stored.value("id")}}).value(0).toMap();
+    const QVariantMap edited =
+        rows("SELECT * FROM partners WHERE id = :id", {{"id", stored.value("id")}})
+            .value(0)
+            .toMap();
     EXPECT_EQ(edited.value("title2").toString(), "Enota Petrovče");
     EXPECT_EQ(edited.value("email").toString(), "tajnistvo@sc-zalec.example");
     EXPECT_EQ(edited.value("code").toString(), "K0002");
@@ -206,8 +213,9 @@ TEST_F(PartnerDialogTest, ATransferredPartnerEditedBecomesANewRow)
     tap(dialog->button("edit_confirm"));
     ASSERT_TRUE(waitFor([this] { return dialog->_screenCurr == "partner_selected"; }));
     EXPECT_EQ(value("SELECT COUNT(*) FROM partners").toInt(), before + 1);
-    EXPECT_EQ(value("SELECT title FROM partners WHERE id = :id", {{"id", local.value("id")}}).toString(),
-              "Janez Potočnik s.p.");
+    EXPECT_EQ(
+        value("SELECT title FROM partners WHERE id = :id", {{"id", local.value("id")}}).toString(),
+        "Janez Potočnik s.p.");
     EXPECT_NE(screen->_partnerData.value("id").toInt(), local.value("id").toInt());
     clock.reset();
     testloop::runUntil([] { return !Sync::_syncInProgress(); }, 30000);

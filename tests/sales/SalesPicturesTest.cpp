@@ -26,7 +26,8 @@ protected:
     void SetUp() override { setUpWith({}, GetParam().pixels, GetParam().ratio); }
     QString name(const char* what) const
     {
-        return QStringLiteral("sales_%1_%2").arg(QLatin1String(what), QLatin1String(GetParam().name));
+        return QStringLiteral("sales_%1_%2")
+            .arg(QLatin1String(what), QLatin1String(GetParam().name));
     }
     void save(const char* what)
     {
@@ -62,7 +63,8 @@ TEST_P(SalesPictures, ReceiptSearchAndDialogs)
     save("receipt");
 
     menu->searchGo("čaj");
-    waitFor([this] { return screen->artList() && screen->artList()->mode() == ArtList::Mode::Search; });
+    waitFor(
+        [this] { return screen->artList() && screen->artList()->mode() == ArtList::Mode::Search; });
     save("search");
 
     screen->_noteDialog->_show("Kapučino", "brez sladkorja");
@@ -76,4 +78,6 @@ TEST_P(SalesPictures, ReceiptSearchAndDialogs)
 INSTANTIATE_TEST_SUITE_P(Sizes, SalesPictures,
                          ::testing::Values(Size{"960x720", QSize(960, 720), 1},
                                            Size{"ratio1_8", QSize(1920, 1440), 1.8}),
-                         [](const auto& p) { return std::string(p.param.ratio == 1 ? "Design" : "Ratio18"); });
+                         [](const auto& p) {
+                             return std::string(p.param.ratio == 1 ? "Design" : "Ratio18");
+                         });

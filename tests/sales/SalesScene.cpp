@@ -4,6 +4,7 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/LangPack.h"
 #include "core/Settings.h"
+#include "documents/OrderHandler.h"
 #include "peripherals/Barcode.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
@@ -57,8 +58,9 @@ void SalesScene::setUpWith(const QStringList& simArgs, QSize pixels, double r)
     GlobalStore::setObject(GlobalStore::VKEYBOARD_NUMERIC, keypad);
     blocker = new PreventTouchOverlay(stage->layer(Stage::Layer::Overlays));
     GlobalStore::setObject(GlobalStore::PREVENT_TOUCH, blocker);
-    GlobalStore::set(GlobalStore::LOCAL_USER_DATA,
-                     QVariantMap{{"id", 2}, {"code", "E2"}, {"name", "Marko"}, {"surname", "Kovač"}});
+    GlobalStore::set(
+        GlobalStore::LOCAL_USER_DATA,
+        QVariantMap{{"id", 2}, {"code", "E2"}, {"name", "Marko"}, {"surname", "Kovač"}});
     GlobalStore::set(GlobalStore::LANG, "en");
     screen = new ScreenInvoice(stage->layer(Stage::Layer::Screens));
     printDialog = new PrintDialogStandIn(screen);
@@ -83,6 +85,7 @@ void SalesScene::TearDown()
     sim.reset();
     check.reset();
     testloop::runUntilIdle();
+    OrderHandler::closeConnection();
     dir.reset();
 }
 
@@ -122,7 +125,8 @@ void SalesScene::showSales(const QVariantMap& params)
 {
     screen->_show(params);
     waitFor([this] {
-        return screen->artList() != nullptr || (screen->catsList() && screen->catsList()->_items().isEmpty());
+        return screen->artList() != nullptr ||
+               (screen->catsList() && screen->catsList()->_items().isEmpty());
     });
     settle(100);
 }

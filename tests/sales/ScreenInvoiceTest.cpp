@@ -72,7 +72,8 @@ TEST_F(ScreenInvoiceTest, RestartGivesHeaderTabsFirstCategoryAndAnEmptyReceipt)
     EXPECT_TRUE(screen->catsList()->_items().first()->_selected());
     const int firstCat = value("SELECT id FROM categories ORDER BY order_num LIMIT 1").toInt();
     EXPECT_EQ(screen->artList()->_items().size(),
-              value("SELECT COUNT(*) FROM categories_links WHERE cat_id = :c", {{"c", firstCat}}).toInt());
+              value("SELECT COUNT(*) FROM categories_links WHERE cat_id = :c", {{"c", firstCat}})
+                  .toInt());
     EXPECT_TRUE(screen->_invoiceList->_getList().isEmpty());
     EXPECT_EQ(plain(screen->_invoiceTotals->value("discount")), "/");
 
@@ -127,8 +128,9 @@ TEST_F(ScreenInvoiceTest, TilesMergeOnlyWithTheLastLine)
 TEST_F(ScreenInvoiceTest, SearchMatchesAsTypedWithCaseFoldedLetters)
 {
     showSales();
-    ASSERT_TRUE(sql("INSERT INTO articles (id, code, bar_code, title, price) VALUES "
-                    "(900, 'X900', '', 'Jim''s cola', 2.5), (901, 'X901', '', 'Cola 100% sok', 2)"));
+    ASSERT_TRUE(
+        sql("INSERT INTO articles (id, code, bar_code, title, price) VALUES "
+            "(900, 'X900', '', 'Jim''s cola', 2.5), (901, 'X901', '', 'Cola 100% sok', 2)"));
     search("čok");
     EXPECT_EQ(shownRows(), (QStringList{"Vroča čokolada", "Čokoladna torta"}));
     EXPECT_FALSE(screen->catsList()->_items().first()->_selected());
@@ -147,7 +149,8 @@ TEST_F(ScreenInvoiceTest, SearchMatchesAsTypedWithCaseFoldedLetters)
     // A search row adds its article.
     search("Espresso");
     ASSERT_EQ(shownRows(), QStringList{"Espresso"});
-    EXPECT_EQ(static_cast<ArtListSearchItem*>(screen->artList()->_items().first())->priceText(), "1,40"); // the simulator's separators
+    EXPECT_EQ(static_cast<ArtListSearchItem*>(screen->artList()->_items().first())->priceText(),
+              "1,40"); // the simulator's separators
     tap(screen->artList()->_items().first());
     EXPECT_EQ(receiptTitles(), QStringList{"Espresso x1"});
 
@@ -264,6 +267,7 @@ TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)
     const QPointF from = at(line(0));
     driver->drag(from, from - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
     settle(600);
+    ASSERT_TRUE(line(0)->isOpen()) << line(0)->boxX();
     tap(line(0)->noteButton());
     settle(600);
     ASSERT_TRUE(screen->_noteDialog->_dialogOpened());
@@ -275,7 +279,8 @@ TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)
     EXPECT_TRUE(line(0)->noteButton()->isSelected());
     EXPECT_FALSE(line(0)->isOpen());
 
-    driver->drag(at(line(0)), at(line(0)) - QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+    driver->drag(at(line(0)), at(line(0)) - QPointF(90 * ratio, 0), 6,
+                 [this] { clock->advance(16); });
     settle(600);
     tap(line(0)->noteButton());
     settle(600);
@@ -291,8 +296,10 @@ namespace {
 QVariantMap transferLine(const QVariant& art, const QVariant& price, const QVariant& vat,
                          const QVariant& qty, const QVariant& discount = 0)
 {
-    return {{"art_id", art}, {"title", "T" + art.toString()}, {"code", "C"},
-            {"price", price}, {"vat", vat}, {"quantity", qty}, {"discount", discount}};
+    return {{"art_id", art},       {"title", "T" + art.toString()},
+            {"code", "C"},         {"price", price},
+            {"vat", vat},          {"quantity", qty},
+            {"discount", discount}};
 }
 
 } // namespace
@@ -308,14 +315,27 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
     const QVariantMap head{{"employee_id", 1}};
     const Case cases[] = {
         {"no content", QVariantMap{{"head", head}}, true},
-        {"texts of numbers", QVariantMap{{"head", head}, {"content", QVariantList{transferLine("9", "10", "0.22", "2")}}}, true},
+        {"texts of numbers",
+         QVariantMap{{"head", head},
+                     {"content", QVariantList{transferLine("9", "10", "0.22", "2")}}},
+         true},
         {"head not an object", QVariantMap{{"head", "x"}, {"content", QVariantList{}}}, false},
         {"no head", QVariantMap{{"content", QVariantList{}}}, false},
         {"content not an array", QVariantMap{{"head", head}, {"content", QVariantMap{}}}, false},
-        {"price no number", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, "abc", 0.22, 1)}}}, false},
-        {"negative vat", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, 10, -0.22, 1)}}}, false},
-        {"missing discount", QVariantMap{{"head", head}, {"content", QVariantList{QVariantMap{{"art_id", 9}, {"price", 1}, {"vat", 0}, {"quantity", 1}}}}}, false},
-        {"bad line without article is dropped", QVariantMap{{"head", head}, {"content", QVariantList{transferLine(0, "abc", 0, 1)}}}, true},
+        {"price no number",
+         QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, "abc", 0.22, 1)}}},
+         false},
+        {"negative vat",
+         QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, 10, -0.22, 1)}}},
+         false},
+        {"missing discount",
+         QVariantMap{{"head", head},
+                     {"content", QVariantList{QVariantMap{
+                                     {"art_id", 9}, {"price", 1}, {"vat", 0}, {"quantity", 1}}}}},
+         false},
+        {"bad line without article is dropped",
+         QVariantMap{{"head", head}, {"content", QVariantList{transferLine(0, "abc", 0, 1)}}},
+         true},
         {"not an object", QVariant(QStringLiteral("x")), false},
     };
     for (const Case& c : cases) {
@@ -325,7 +345,9 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
     showSales();
     tap(tile(0));
     const QVariantMap doc{
-        {"head", QVariantMap{{"employee_id", 1}, {"partner_id", 3}, {"partner_title", "Kavarna Lipa d.o.o."},
+        {"head", QVariantMap{{"employee_id", 1},
+                             {"partner_id", 3},
+                             {"partner_title", "Kavarna Lipa d.o.o."},
                              {"doc_title", "Ponudba 12"}}},
         {"content", QVariantList{transferLine(9, 10, 0.22, 2), transferLine(1, 1.5, 0.22, -1),
                                  transferLine(1, 1.5, 0.22, -1), transferLine(0, 5, 0, 1),
@@ -356,8 +378,11 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
     Settings::_writeLocalSettings("orders_doc_last_number", "5");
     Settings::_writeLocalSettings("orders_doc_last_year", "2026");
     Settings::_writeLocalSettings("doc_fy_reset", "1");
-    showSales({{"restart", true}, {"order_id", "new"}, {"position_id", 4},
-               {"position_title", "Terasa / 4"}, {"position_note", "okno"}});
+    showSales({{"restart", true},
+               {"order_id", "new"},
+               {"position_id", 4},
+               {"position_title", "Terasa / 4"},
+               {"position_note", "okno"}});
     EXPECT_TRUE(screen->saveButton()->isVisible());
     EXPECT_EQ(plain(screen->positionField()), "Terasa / 4 - okno");
     tap(tile(0));
@@ -379,17 +404,22 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
     const QString id = screen->_orderID;
     EXPECT_FALSE(screen->saveEnabled());
     EXPECT_EQ(menu->countUpdates, 1);
-    const QVariantMap head = rows("SELECT * FROM orders WHERE id = :id", {{"id", id}}).value(0).toMap();
+    const QVariantMap head =
+        rows("SELECT * FROM orders WHERE id = :id", {{"id", id}}).value(0).toMap();
     EXPECT_EQ(head.value("doc_number").toInt(), 5);
     EXPECT_EQ(head.value("doc_prefix").toString(), "2026");
     EXPECT_EQ(head.value("active").toInt(), 1);
     EXPECT_EQ(head.value("position_title").toString(), "Terasa / 4");
     EXPECT_EQ(head.value("employee_title").toString(), "Marko Kovač");
     EXPECT_EQ(Settings::text("orders_doc_last_number"), "6");
-    EXPECT_EQ(value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 4);
+    EXPECT_EQ(
+        value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 4);
 
     // Reopened: stored tax rate and unit, gross price from the net one, lines kept apart.
-    showSales({{"restart", true}, {"order_id", id}, {"position_id", 4}, {"position_title", "Terasa / 4"}});
+    showSales({{"restart", true},
+               {"order_id", id},
+               {"position_id", 4},
+               {"position_title", "Terasa / 4"}});
     EXPECT_TRUE(waitFor([this] { return !screen->isLoading(); }));
     ASSERT_EQ(receipt().size(), 4);
     EXPECT_EQ(receipt()[2].value("quantity").toDouble(), -1);
@@ -402,7 +432,8 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
     EXPECT_TRUE(waitFor([this] { return !screen->saveEnabled(); }));
     settle();
     EXPECT_EQ(screen->_orderID, id);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 5);
+    EXPECT_EQ(
+        value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(), 5);
     EXPECT_EQ(value("SELECT doc_number FROM orders WHERE id = :id", {{"id", id}}).toInt(), 5);
     EXPECT_EQ(Settings::text("orders_doc_last_number"), "6");
 
@@ -419,7 +450,9 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
     screen->_saveTapped();
     EXPECT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
     settle();
-    EXPECT_EQ(value("SELECT doc_number FROM orders WHERE id = :id", {{"id", screen->_orderID}}).toInt(), 1);
+    EXPECT_EQ(
+        value("SELECT doc_number FROM orders WHERE id = :id", {{"id", screen->_orderID}}).toInt(),
+        1);
     EXPECT_EQ(Settings::text("orders_doc_last_number"), "2");
     EXPECT_EQ(Settings::text("orders_doc_last_year"), "2027");
 }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kMaxResends = 3;
-constexpr int kSplitGapMs = 50;
+constexpr int kSplitGapMs = 300;
 
 QString requestName(const QString& type)
 {

@@ -84,7 +84,7 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
 
     // The swipe: the base item hands a vertical move to the list; a mainly horizontal one on a
     // deletable row slides the content instead.
-    addEventListener(MOUSE_DOWN, this, [this](const CustomEvent& e) {
+    addEventListener(MOUSE_DOWN, swipeKey(), [this](const CustomEvent& e) {
         m_press = QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
                           e.params().value(QStringLiteral("stageY")).toDouble());
         m_pressOffset = offset();
@@ -92,7 +92,7 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
         m_swiping = false;
         m_moved = false;
     });
-    addEventListener(MOUSE_MOVE, this, [this](const CustomEvent& e) {
+    addEventListener(MOUSE_MOVE, swipeKey(), [this](const CustomEvent& e) {
         if (!m_tracking && !m_swiping) {
             return;
         }
@@ -127,9 +127,9 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
                          GlobalStore::rescaleRatio();
         swipeTo(settleOffset(std::clamp(m_pressOffset + dx, -H, 0.0)));
     };
-    addEventListener(MOUSE_UP, this, release);
-    addEventListener(RELEASE_OUTSIDE, this, release);
-    addEventListener(CLICK, this, [this](const CustomEvent& e) {
+    addEventListener(MOUSE_UP, swipeKey(), release);
+    addEventListener(RELEASE_OUTSIDE, swipeKey(), release);
+    addEventListener(CLICK, swipeKey(), [this](const CustomEvent& e) {
         if (m_moved) {
             return;
         }

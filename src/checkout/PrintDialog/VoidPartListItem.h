@@ -36,6 +36,8 @@ protected:
 
 private:
     void swipeTo(qreal offset);
+    // The key of this row's own pointer listeners, beside those of the base item.
+    const void* swipeKey() const { return &m_press; }
 
     bool m_deletable;
     DisplayObject* m_content = nullptr;

@@ -9,10 +9,12 @@
 namespace {
 
 const QStringList kArticleFields = {
-    QStringLiteral("id"),         QStringLiteral("code"),         QStringLiteral("bar_code"),
-    QStringLiteral("title"),      QStringLiteral("unit_id"),      QStringLiteral("unit_mark"),
-    QStringLiteral("unit_title"), QStringLiteral("price"),        QStringLiteral("vat_id"),
-    QStringLiteral("vat_percents"), QStringLiteral("vat_calc"), QStringLiteral("vat_nontaxable_id")};
+    QStringLiteral("id"),         QStringLiteral("code"),
+    QStringLiteral("bar_code"),   QStringLiteral("title"),
+    QStringLiteral("unit_id"),    QStringLiteral("unit_mark"),
+    QStringLiteral("unit_title"), QStringLiteral("price"),
+    QStringLiteral("vat_id"),     QStringLiteral("vat_percents"),
+    QStringLiteral("vat_calc"),   QStringLiteral("vat_nontaxable_id")};
 
 } // namespace
 

@@ -50,9 +50,9 @@ void ArtListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     p->drawRoundedRect(r, Theme::radius, Theme::radius);
     p->setPen(textColor());
     p->setFont(Theme::font(Theme::fontSmall + 1, true));
-    const QString title = QTextDocumentFragment::fromHtml(
-                              _itemData().value(QStringLiteral("title")).toString())
-                              .toPlainText();
+    const QString title =
+        QTextDocumentFragment::fromHtml(_itemData().value(QStringLiteral("title")).toString())
+            .toPlainText();
     p->drawText(r.adjusted(10, 4, -10, -22), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                 title);
     p->setFont(Theme::font(Theme::fontSmall - 1));

@@ -103,11 +103,13 @@ InvoiceListItem::InvoiceListItem(int id, int number, const QVariantMap& record, 
     }
 
     QVariantMap& r = _itemData();
-    r.insert(QStringLiteral("discount"), ArtData::clampDiscount(r.value(QStringLiteral("discount"))));
+    r.insert(QStringLiteral("discount"),
+             ArtData::clampDiscount(r.value(QStringLiteral("discount"))));
     if (m_host && m_host->masterDiscount() != 0) {
         r.insert(QStringLiteral("discount"), ArtData::clampDiscount(m_host->masterDiscount()));
     }
-    if (!r.contains(QStringLiteral("short_desc")) || r.value(QStringLiteral("short_desc")).isNull()) {
+    if (!r.contains(QStringLiteral("short_desc")) ||
+        r.value(QStringLiteral("short_desc")).isNull()) {
         r.insert(QStringLiteral("short_desc"), QString());
     }
     m_title->setHtmlText(r.value(QStringLiteral("title")).toString());
@@ -262,8 +264,8 @@ void InvoiceListItem::onRelease(const CustomEvent& e)
     }
     m_press = Press::None;
     const double ratio = GlobalStore::rescaleRatio();
-    const double x = m_pressBoxX +
-                     (e.params().value(QStringLiteral("stageX")).toDouble() / ratio - m_pressAt.x());
+    const double x = m_pressBoxX + (e.params().value(QStringLiteral("stageX")).toDouble() / ratio -
+                                    m_pressAt.x());
     slideTo(x <= -kTravel / 2 ? -kTravel : 0);
 }
 
@@ -309,9 +311,8 @@ void InvoiceListItem::startEdit(const QString& which)
     m_edit = which;
     m_reset = true;
     m_keypad = kb;
-    kb->addEventListener(KeyboardNumeric::KEYBOARD_OPENED, this, [this](const CustomEvent&) {
-        placeEditBackground();
-    });
+    kb->addEventListener(KeyboardNumeric::KEYBOARD_OPENED, this,
+                         [this](const CustomEvent&) { placeEditBackground(); });
     kb->addEventListener(KeyboardNumeric::KEY_PRESS, this, [this](const CustomEvent& e) {
         onKey(e.params().value(QStringLiteral("key")).toString());
     });

@@ -45,9 +45,9 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     m_partner = new CustomButton(QStringLiteral("partner_button"), QSizeF(196, Theme::touchTarget),
                                  CustomButton::Look::Neutral, true, 4, this);
     m_partner->setPos(Theme::padding, top);
-    m_discount = new CustomButton(QStringLiteral("master_discount_button"),
-                                  QSizeF(100, Theme::touchTarget), CustomButton::Look::Neutral,
-                                  true, 4, this);
+    m_discount =
+        new CustomButton(QStringLiteral("master_discount_button"), QSizeF(100, Theme::touchTarget),
+                         CustomButton::Look::Neutral, true, 4, this);
     m_discount->setPos(Theme::padding, top + Theme::touchTarget + Theme::spacing);
     m_printOrder->setY(by);
     m_drawer->setY(by);
@@ -90,9 +90,11 @@ TextField* InvoiceTotals::value(const QString& name) const
 void InvoiceTotals::_restartTotals()
 {
     const int p = ArtData::precision();
-    m_labels.value(QStringLiteral("subtotal"))->setText(LangPack::tr(QStringLiteral("invoice_subtotal")));
+    m_labels.value(QStringLiteral("subtotal"))
+        ->setText(LangPack::tr(QStringLiteral("invoice_subtotal")));
     m_labels.value(QStringLiteral("vat"))->setText(LangPack::tr(QStringLiteral("invoice_vat")));
-    m_labels.value(QStringLiteral("discount"))->setText(LangPack::tr(QStringLiteral("invoice_discount")));
+    m_labels.value(QStringLiteral("discount"))
+        ->setText(LangPack::tr(QStringLiteral("invoice_discount")));
     m_labels.value(QStringLiteral("total"))->setText(LangPack::tr(QStringLiteral("invoice_total")));
     m_values.value(QStringLiteral("subtotal"))->setText(FormatHelper::_formatPrice(0, p));
     m_values.value(QStringLiteral("vat"))->setText(FormatHelper::_formatPrice(0, p));

@@ -95,7 +95,8 @@ void MasterDiscountDialog::openKeypad()
     m_reset = true;
     m_keypad = kb;
     kb->addEventListener(KeyboardNumeric::KEY_PRESS, this, [this](const CustomEvent& e) {
-        KeypadPercentEntry::_apply(m_amount, m_reset, e.params().value(QStringLiteral("key")).toString());
+        KeypadPercentEntry::_apply(m_amount, m_reset,
+                                   e.params().value(QStringLiteral("key")).toString());
         dispatchAction(QStringLiteral("changed"), m_amount);
         showAmount();
     });

@@ -35,8 +35,8 @@ NoteDialog::NoteDialog(QGraphicsItem* parent)
     m_cancel = new CustomButton(QStringLiteral("cancel_button_mc"), size,
                                 CustomButton::Look::Neutral, true, 4, p);
     m_cancel->setPos(kPanelW / 2 - Theme::spacing - kButtonW, y);
-    m_ok = new CustomButton(QStringLiteral("ok_button_mc"), size, CustomButton::Look::Primary,
-                            true, 4, p);
+    m_ok = new CustomButton(QStringLiteral("ok_button_mc"), size, CustomButton::Look::Primary, true,
+                            4, p);
     m_ok->setPos(kPanelW / 2 + Theme::spacing, y);
     m_ok->onClick(this, [this] {
         dispatchEvent(NOTE_CHANGED, {{QStringLiteral("note"), m_input->_getInputValue()}});

@@ -37,11 +37,13 @@ PartnerDialog::PartnerDialog(QGraphicsItem* parent)
                                     QPointF(kPad, 70), search);
     m_search->inputField()->addEventListener(QStringLiteral("keyUp"), this,
                                              [this](const CustomEvent&) { searchKeyReleased(); });
-    makeButton(search, QStringLiteral("search_add"), kPad, by, kButtonW, primary)->onClick(this, [this] {
-        _restartPartner();
-        _show(QStringLiteral("partner_edit"));
-    });
-    makeButton(search, QStringLiteral("search_cancel"), kPanelW - kPad - kButtonW, by, kButtonW, neutral)
+    makeButton(search, QStringLiteral("search_add"), kPad, by, kButtonW, primary)
+        ->onClick(this, [this] {
+            _restartPartner();
+            _show(QStringLiteral("partner_edit"));
+        });
+    makeButton(search, QStringLiteral("search_cancel"), kPanelW - kPad - kButtonW, by, kButtonW,
+               neutral)
         ->onClick(this, [this] { _hide(); });
 
     DisplayObject* edit = makePanel(QStringLiteral("partner_edit"));
@@ -55,7 +57,8 @@ PartnerDialog::PartnerDialog(QGraphicsItem* parent)
                                            wide ? kPanelW - 2 * kPad : colW, QPointF(x, y), edit);
         m_edit.insert(kEditFields[i], input);
     }
-    makeButton(edit, QStringLiteral("edit_confirm"), kPanelW - kPad - kButtonW, by, kButtonW, primary)
+    makeButton(edit, QStringLiteral("edit_confirm"), kPanelW - kPad - kButtonW, by, kButtonW,
+               primary)
         ->onClick(this, [this] { save(); });
     makeButton(edit, QStringLiteral("edit_cancel"), kPad, by, kButtonW, neutral)
         ->onClick(this, [this] { _hide(); });
@@ -66,14 +69,17 @@ PartnerDialog::PartnerDialog(QGraphicsItem* parent)
     m_summary->setWordWrap(true);
     m_summary->setBox(kPanelW - 2 * kPad, 0);
     m_summary->setPos(kPad, 70);
-    makeButton(selected, QStringLiteral("selected_clear"), kPad, by, kButtonW, danger)->onClick(this, [this] {
-        _restartPartner();
-        dispatchAction(QStringLiteral("cleared"));
-        _hide();
-    });
-    makeButton(selected, QStringLiteral("selected_edit"), (kPanelW - kButtonW) / 2, by, kButtonW, neutral)
+    makeButton(selected, QStringLiteral("selected_clear"), kPad, by, kButtonW, danger)
+        ->onClick(this, [this] {
+            _restartPartner();
+            dispatchAction(QStringLiteral("cleared"));
+            _hide();
+        });
+    makeButton(selected, QStringLiteral("selected_edit"), (kPanelW - kButtonW) / 2, by, kButtonW,
+               neutral)
         ->onClick(this, [this] { _show(QStringLiteral("partner_edit")); });
-    makeButton(selected, QStringLiteral("selected_close"), kPanelW - kPad - kButtonW, by, kButtonW, primary)
+    makeButton(selected, QStringLiteral("selected_close"), kPanelW - kPad - kButtonW, by, kButtonW,
+               primary)
         ->onClick(this, [this] { _hide(); });
 
     m_partner = PartnerData::empty();
@@ -131,7 +137,8 @@ void PartnerDialog::_show(const QString& which, bool reset)
         m_titles.value(panelName)->setText(tr("partner_dialog_search_title"));
         m_search->_changeOverlayText(tr("partner_dialog_query"));
         m_buttons.value(QStringLiteral("search_add"))->_changeText(QStringLiteral("+"));
-        m_buttons.value(QStringLiteral("search_cancel"))->_changeText(tr("partner_dialog_button_cancel"));
+        m_buttons.value(QStringLiteral("search_cancel"))
+            ->_changeText(tr("partner_dialog_button_cancel"));
         if (reset) {
             m_search->_setInputValue({});
         }
@@ -140,9 +147,12 @@ void PartnerDialog::_show(const QString& which, bool reset)
     } else if (panelName == QLatin1String("partner_edit")) {
         m_titles.value(panelName)->setText(tr("partner_dialog_edit_title"));
         const QHash<QString, const char*> placeholders{
-            {"title", "partner_dialog_edit_company_title"},   {"title2", "partner_dialog_edit_company_title2"},
-            {"address", "partner_dialog_edit_company_address"}, {"zip", "partner_dialog_edit_company_zip"},
-            {"city", "partner_dialog_edit_company_city"},     {"vat_num", "partner_dialog_edit_company_vat_num"},
+            {"title", "partner_dialog_edit_company_title"},
+            {"title2", "partner_dialog_edit_company_title2"},
+            {"address", "partner_dialog_edit_company_address"},
+            {"zip", "partner_dialog_edit_company_zip"},
+            {"city", "partner_dialog_edit_company_city"},
+            {"vat_num", "partner_dialog_edit_company_vat_num"},
             {"tel", "partner_dialog_edit_company_tel"}};
         for (const QString& f : kEditFields) {
             m_edit.value(f)->_changeOverlayText(tr(placeholders.value(f)));
@@ -150,13 +160,18 @@ void PartnerDialog::_show(const QString& which, bool reset)
                 m_edit.value(f)->_setInputValue(m_partner.value(f).toString());
             }
         }
-        m_buttons.value(QStringLiteral("edit_confirm"))->_changeText(tr("partner_dialog_edit_button_confirm"));
-        m_buttons.value(QStringLiteral("edit_cancel"))->_changeText(tr("partner_dialog_edit_button_cancel"));
+        m_buttons.value(QStringLiteral("edit_confirm"))
+            ->_changeText(tr("partner_dialog_edit_button_confirm"));
+        m_buttons.value(QStringLiteral("edit_cancel"))
+            ->_changeText(tr("partner_dialog_edit_button_cancel"));
     } else {
         m_titles.value(panelName)->setText(tr("partner_dialog_selected_title"));
-        m_buttons.value(QStringLiteral("selected_close"))->_changeText(tr("partner_dialog_selected_button_close"));
-        m_buttons.value(QStringLiteral("selected_edit"))->_changeText(tr("partner_dialog_selected_button_edit"));
-        m_buttons.value(QStringLiteral("selected_clear"))->_changeText(tr("partner_dialog_selected_button_clear"));
+        m_buttons.value(QStringLiteral("selected_close"))
+            ->_changeText(tr("partner_dialog_selected_button_close"));
+        m_buttons.value(QStringLiteral("selected_edit"))
+            ->_changeText(tr("partner_dialog_selected_button_edit"));
+        m_buttons.value(QStringLiteral("selected_clear"))
+            ->_changeText(tr("partner_dialog_selected_button_clear"));
         showSummary();
     }
     m_panels.value(panelName)->setVisible(true);
@@ -169,7 +184,9 @@ void PartnerDialog::_show(const QString& which, bool reset)
 
 void PartnerDialog::showSummary()
 {
-    const auto esc = [this](const char* f) { return m_partner.value(QLatin1String(f)).toString().toHtmlEscaped(); };
+    const auto esc = [this](const char* f) {
+        return m_partner.value(QLatin1String(f)).toString().toHtmlEscaped();
+    };
     QString s = QStringLiteral("<b>") + esc("title") + QStringLiteral("</b><br>");
     if (!m_partner.value(QStringLiteral("title2")).toString().isEmpty()) {
         s += QStringLiteral("<b>") + esc("title2") + QStringLiteral("</b><br>");
@@ -210,7 +227,8 @@ void PartnerDialog::searchKeyReleased()
         m_pendingSearch.reset();
     }
     if (m_search->_getInputValue().size() >= 3) {
-        m_pendingSearch = Tween::delayedCall(0.3, [this] { runSearch(); }, this);
+        m_pendingSearch = Tween::delayedCall(
+            0.3, [this] { runSearch(); }, this);
     }
 }
 
@@ -232,7 +250,8 @@ void PartnerDialog::runSearch()
         for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
             QVariantMap row = v.toMap();
             const QString tel1 = row.value(QStringLiteral("tel1")).toString();
-            row.insert(QStringLiteral("tel"), tel1.isEmpty() ? row.value(QStringLiteral("tel2")).toString() : tel1);
+            row.insert(QStringLiteral("tel"),
+                       tel1.isEmpty() ? row.value(QStringLiteral("tel2")).toString() : tel1);
             records << row;
         }
         delete _partnerList;
@@ -249,12 +268,13 @@ void PartnerDialog::runSearch()
         qCWarning(lcPartner) << "partner search failed";
     });
     m_db->_sqlQuery(
-        QStringLiteral("SELECT * FROM partners WHERE code LIKE :begins OR vat_num LIKE :begins OR "
-                       "vat_num LIKE :si OR title LIKE :lo OR title LIKE :up OR title2 LIKE :lo OR "
-                       "title2 LIKE :up OR address LIKE :lo OR address LIKE :up OR address2 LIKE :lo "
-                       "OR address2 LIKE :up OR zip LIKE :lo OR zip LIKE :up OR city LIKE :lo OR "
-                       "city LIKE :up OR tel1 LIKE :contains OR tel2 LIKE :contains OR email LIKE "
-                       ":contains LIMIT 30"),
+        QStringLiteral(
+            "SELECT * FROM partners WHERE code LIKE :begins OR vat_num LIKE :begins OR "
+            "vat_num LIKE :si OR title LIKE :lo OR title LIKE :up OR title2 LIKE :lo OR "
+            "title2 LIKE :up OR address LIKE :lo OR address LIKE :up OR address2 LIKE :lo "
+            "OR address2 LIKE :up OR zip LIKE :lo OR zip LIKE :up OR city LIKE :lo OR "
+            "city LIKE :up OR tel1 LIKE :contains OR tel2 LIKE :contains OR email LIKE "
+            ":contains LIMIT 30"),
         {{QStringLiteral("begins"), t + QStringLiteral("%")},
          {QStringLiteral("si"), QStringLiteral("SI") + t + QStringLiteral("%")},
          {QStringLiteral("lo"), QStringLiteral("%") + t.toLower() + QStringLiteral("%")},
@@ -292,7 +312,8 @@ void PartnerDialog::save()
     const qint64 id = static_cast<qint64>(ArtData::number(m_partner.value(QStringLiteral("id"))));
     const bool isNew = id == 0 || m_transferred;
     QVariantMap row{{QStringLiteral("id"), isNew ? QVariant(QStringLiteral("new")) : QVariant(id)},
-                    {QStringLiteral("code"), isNew ? QString() : m_partner.value(QStringLiteral("code")).toString()},
+                    {QStringLiteral("code"),
+                     isNew ? QString() : m_partner.value(QStringLiteral("code")).toString()},
                     {QStringLiteral("title"), title},
                     {QStringLiteral("is_vat"), 1},
                     {QStringLiteral("vat_num"), vatNum},
@@ -320,7 +341,8 @@ void PartnerDialog::save()
         m_saving = false;
         m_transferred = false;
         m_partner = next;
-        m_partner.insert(QStringLiteral("id"), e.params().value(QStringLiteral("last_id")).toDouble());
+        m_partner.insert(QStringLiteral("id"),
+                         e.params().value(QStringLiteral("last_id")).toDouble());
         dispatchAction(QStringLiteral("selected"), _getPartner());
         _show(QStringLiteral("partner_selected"));
         Sync::_exec({QStringLiteral("partners")});

@@ -40,7 +40,8 @@ void PartnerListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidge
         p->setPen(Theme::textMuted);
         p->setFont(Theme::font(Theme::fontSmall));
         const QRectF r(Theme::padding, 26, W - 2 * Theme::padding, 20);
-        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(second, Qt::ElideRight, static_cast<int>(r.width())));
+        p->drawText(
+            r, Qt::AlignLeft | Qt::AlignVCenter,
+            p->fontMetrics().elidedText(second, Qt::ElideRight, static_cast<int>(r.width())));
     }
 }

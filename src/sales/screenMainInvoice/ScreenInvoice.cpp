@@ -1,6 +1,7 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "backoffice/ArticleSearchIndex.h"
+#include "checkout/PrintDialog.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -8,20 +9,24 @@
 #include "core/SettingsKeys.h"
 #include "documents/OrderHandler.h"
 #include "peripherals/Barcode.h"
+#include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
+#include "sales/screenMainInvoice/LotNumberDialog.h"
 #include "sales/screenMainInvoice/MasterDiscountDialog.h"
 #include "sales/screenMainInvoice/NoteDialog.h"
 #include "sales/screenMainInvoice/PartnerDialog.h"
+#include "sales/screenMainOrdersList/ScreenOrdersList.h"
 #include "shell/CustomButton.h"
 #include "shell/GlobalStore.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/ModalDialog.h"
 #include "shell/PreventTouchOverlay.h"
+#include "shell/ScreenMain.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
@@ -62,7 +67,7 @@ TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool
 
 } // namespace
 
-ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
+ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : ShellSlide(parent)
 {
     setName(QStringLiteral("screen_invoice"));
     auto* bg = new RectShape(Theme::designWidth, Theme::designHeight, Theme::background, 0, this);
@@ -73,15 +78,18 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     auto* headerBg = new RectShape(kReceiptW, kHeaderH, Theme::panel, 0, this);
     headerBg->setName(QStringLiteral("header_bg"));
     headerBg->setPos(0, kTopBar);
-    m_header = makeText(this, QStringLiteral("header_mc"), Theme::fontButton, false, Theme::textOnDark);
+    m_header =
+        makeText(this, QStringLiteral("header_mc"), Theme::fontButton, false, Theme::textOnDark);
     m_header->setBox(kReceiptW - 2 * Theme::padding, kHeaderH);
     m_header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setPos(Theme::padding, kTopBar);
-    m_header2 = makeText(this, QStringLiteral("header2_mc"), Theme::fontBody, false, Theme::textOnDark);
+    m_header2 =
+        makeText(this, QStringLiteral("header2_mc"), Theme::fontBody, false, Theme::textOnDark);
     m_header2->setBox(kReceiptW - 2 * Theme::padding, 26);
     m_header2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header2->setPos(Theme::padding, kTopBar + 2);
-    m_position = makeText(this, QStringLiteral("position_mc"), Theme::fontSmall, false, Theme::accent);
+    m_position =
+        makeText(this, QStringLiteral("position_mc"), Theme::fontSmall, false, Theme::accent);
     m_position->setBox(kReceiptW - 2 * Theme::padding, 22);
     m_position->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_position->setPos(Theme::padding, kTopBar + 27);
@@ -89,7 +97,8 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _invoiceTotals = new InvoiceTotals(this);
     _invoiceTotals->partnerButton()->onClick(this, [this] { _partnerDialog->_show(); });
     _invoiceTotals->discountButton()->onClick(this, [this] { _masterDiscountDialog->_show(); });
-    _invoiceTotals->printOrderButton()->onClick(this, [this] { _saveTapped(); });
+    _invoiceTotals->printOrderButton()->onClick(this, [this] { printOrder(); });
+    _invoiceTotals->drawerButton()->onClick(this, [this] { openDrawer(); });
 
     m_clear = new CustomButton(QStringLiteral("clear_button"), QSizeF(64, Theme::touchTarget),
                                CustomButton::Look::Danger, true, 4, this);
@@ -98,15 +107,16 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     m_finish = new CustomButton(QStringLiteral("finish_button"), QSizeF(392, Theme::touchTarget),
                                 CustomButton::Look::Primary, true, 4, this);
     m_finish->onClick(this, [this] { finishTapped(); });
-    m_finishNarrow = new CustomButton(QStringLiteral("finish_narrow_button"),
-                                      QSizeF(192, Theme::touchTarget), CustomButton::Look::Primary,
-                                      true, 4, this);
+    m_finishNarrow =
+        new CustomButton(QStringLiteral("finish_narrow_button"), QSizeF(192, Theme::touchTarget),
+                         CustomButton::Look::Primary, true, 4, this);
     m_finishNarrow->onClick(this, [this] { finishTapped(); });
     m_save = new CustomButton(QStringLiteral("save_button"), QSizeF(192, Theme::touchTarget),
                               CustomButton::Look::Accent, true, 4, this);
     m_save->onClick(this, [this] { _saveTapped(); });
 
-    m_loadingText = makeText(this, QStringLiteral("loading_mc"), Theme::fontBody, true, Theme::textOnLight);
+    m_loadingText =
+        makeText(this, QStringLiteral("loading_mc"), Theme::fontBody, true, Theme::textOnLight);
     m_loadingText->setBox(kReceiptW, 40);
     m_loadingText->setAlignment(Qt::AlignCenter);
     m_loadingText->setVisible(false);
@@ -116,9 +126,12 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     _masterDiscountDialog->setCurrentSource([this] { return _masterDiscountData; });
     _masterDiscountDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                             [this](const CustomEvent& e) { onDiscountDialog(e); });
+    _lotNumberDialog = new LotNumberDialog(this);
     _partnerDialog = new PartnerDialog(this);
     _partnerDialog->addEventListener(ModalDialog::DIALOG_ACTION, this,
                                      [this](const CustomEvent& e) { onPartnerDialog(e); });
+
+    setPrintDialog(new PrintDialog(this, this));
 
     setVisible(false);
     if (auto* stage = GlobalStore::objectAs<Stage>(GlobalStore::STAGE)) {
@@ -127,10 +140,53 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : DisplayObject(parent)
     }
 }
 
+void ScreenInvoice::registerSlides()
+{
+    ScreenMain::setSlideFactory(QStringLiteral("invoice"), [](ScreenMain* main) -> ShellSlide* {
+        return new ScreenInvoice(main);
+    });
+    ScreenMain::setSlideFactory(QStringLiteral("orders"), [](ScreenMain* main) -> ShellSlide* {
+        auto* orders = new ScreenOrdersList(main);
+        QPointer<ScreenMain> host(main);
+        orders->setSlideSwitcher([host](const QString& slide, const QVariantMap& params) {
+            if (host) {
+                host->_switchSlide(slide, params);
+            }
+        });
+        return orders;
+    });
+}
+
+QVariantList ScreenInvoice::receiptLines() const
+{
+    QVariantList out;
+    if (_invoiceList) {
+        for (const QVariantMap* r : _invoiceList->_getList()) {
+            out << *r;
+        }
+    }
+    return out;
+}
+
+void ScreenInvoice::setPartner(const QVariantMap& partner)
+{
+    _partnerData = partner;
+    _partnerDialog->_setPartner(partner);
+    _invoiceTotals->_partnerSet(partner.isEmpty() ? QVariant() : QVariant(partner));
+}
+
+bool ScreenInvoice::acceptsTransfer(const QVariantMap& document) const
+{
+    return acceptsTransfer() && transferValid(document);
+}
+
 ScreenInvoice::~ScreenInvoice()
 {
     _clearMemory();
     OrderHandler::removeAllListeners(this);
+    OrderHandler::removeAllListeners(&m_printOrderKey);
+    Printing::removeEventListener(QStringLiteral("printComplete"), &m_drawerKey);
+    Printing::removeEventListener(QStringLiteral("printError"), &m_drawerKey);
     if (m_menu) {
         m_menu->removeAllListeners(this);
     }
@@ -177,7 +233,8 @@ void ScreenInvoice::layOut()
         bg->setSize(w, h);
     }
     const QRectF receipt = receiptBounds();
-    static_cast<RectShape*>(m_receiptArea)->setSize(kReceiptW, std::max<qreal>(h - 225 - receipt.top(), 0));
+    static_cast<RectShape*>(m_receiptArea)
+        ->setSize(kReceiptW, std::max<qreal>(h - 225 - receipt.top(), 0));
     m_receiptArea->setPos(0, receipt.top());
     if (_invoiceList) {
         _invoiceList->_regenerateList(receipt);
@@ -210,6 +267,7 @@ void ScreenInvoice::_show(const QVariantMap& params)
     _noteDialog->_hide(true);
     _masterDiscountDialog->_hide(true);
     _partnerDialog->_hide(true);
+    _lotNumberDialog->_hide(true);
     callOptionsMenu("_closeMenu", true, true);
 
     const bool orders = ordersMode();
@@ -222,7 +280,8 @@ void ScreenInvoice::_show(const QVariantMap& params)
     m_header->setText({});
     m_header2->setText({});
     m_position->setText({});
-    const QString finish = QStringLiteral("<b>") + LangPack::tr(QStringLiteral("invoice_button_finish")) +
+    const QString finish = QStringLiteral("<b>") +
+                           LangPack::tr(QStringLiteral("invoice_button_finish")) +
                            QStringLiteral("</b>");
     m_finish->_changeText(finish);
     m_finishNarrow->_changeText(finish);
@@ -292,10 +351,10 @@ QString ScreenInvoice::headerNumber()
         n = 1;
     }
     if (Settings::text(SettingsKeys::doc_format) == QLatin1String("2")) {
-        return FormatHelper::_formatDocNumber(
-            n, QVariant(),
-            QStringList{Settings::text(SettingsKeys::bp_prefix), Settings::text(SettingsKeys::doc_prefix)},
-            false);
+        return FormatHelper::_formatDocNumber(n, QVariant(),
+                                              QStringList{Settings::text(SettingsKeys::bp_prefix),
+                                                          Settings::text(SettingsKeys::doc_prefix)},
+                                              false);
     }
     return FormatHelper::_formatDocNumber(n, QString::number(year),
                                           Settings::text(SettingsKeys::doc_prefix), true);
@@ -530,8 +589,10 @@ void ScreenInvoice::searchGo(const QString& text)
         m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& done) {
             showSearchRows(done.params().value(QStringLiteral("data")).toList());
         });
-        m_searchDb->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
-        m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(), ArticleSearchIndex::values(text));
+        m_searchDb->addEventListener(kSqlError, this,
+                                     [fallBack](const CustomEvent&) { fallBack(); });
+        m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(),
+                              ArticleSearchIndex::values(text));
     });
     db->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
     db->_sqlQuery(ArticleSearchIndex::freshStatement());
@@ -539,7 +600,8 @@ void ScreenInvoice::searchGo(const QString& text)
 
 void ScreenInvoice::plainSearch(const QString& text)
 {
-    m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(), ArticleSearchIndex::plainValues(text));
+    m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(),
+                          ArticleSearchIndex::plainValues(text));
 }
 
 void ScreenInvoice::showSearchRows(const QVariantList& rows)
@@ -602,10 +664,15 @@ bool ScreenInvoice::scansAccepted() const
         return false;
     }
     if (QObject* menu = GlobalStore::object(GlobalStore::OPTIONS_MENU)) {
+        // The options layer is a slide of the main screen; a stand-in answers by name.
         bool open = false;
-        if (QMetaObject::invokeMethod(menu, "hasOpenDialog", Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, open)) &&
-            open) {
+        if (auto* layer = qobject_cast<ShellSlide*>(menu)) {
+            open = layer->hasOpenDialog();
+        } else {
+            QMetaObject::invokeMethod(menu, "hasOpenDialog", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, open));
+        }
+        if (open) {
             return false;
         }
     }
@@ -657,6 +724,10 @@ void ScreenInvoice::nextScan()
 
 void ScreenInvoice::setPrintDialog(ModalDialog* dialog)
 {
+    if (_printDialog && _printDialog != dialog) {
+        _printDialog->removeAllListeners(this);
+        delete _printDialog.data();
+    }
     _printDialog = dialog;
     if (dialog) {
         dialog->addEventListener(QStringLiteral("invoiceReset"), this,
@@ -706,6 +777,53 @@ void ScreenInvoice::onDiscountDialog(const CustomEvent& e)
     }
 }
 
+// Print order: save whatever the receipt holds, then print the stored order.
+void ScreenInvoice::printOrder()
+{
+    addEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey, [this](const CustomEvent&) {
+        removeEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey);
+        if (_orderID.isEmpty() || _orderID == QLatin1String("new")) {
+            return;
+        }
+        blocker(true);
+        OrderHandler::addEventListener(
+            QStringLiteral("orderReady"), &m_printOrderKey, [this](const CustomEvent&) {
+                OrderHandler::removeAllListeners(&m_printOrderKey);
+                auto ended = [this](const CustomEvent&) {
+                    OrderHandler::removeAllListeners(&m_printOrderKey);
+                    blocker(false);
+                };
+                OrderHandler::addEventListener(QStringLiteral("orderPrinted"), &m_printOrderKey,
+                                               ended);
+                OrderHandler::addEventListener(QStringLiteral("orderPrintError"), &m_printOrderKey,
+                                               ended);
+                Tween::delayedCall(
+                    0.1, [] { OrderHandler::_orderPrint(); }, this);
+            });
+        OrderHandler::addEventListener(QStringLiteral("orderLoadError"), &m_printOrderKey,
+                                       [this](const CustomEvent&) {
+                                           OrderHandler::removeAllListeners(&m_printOrderKey);
+                                           blocker(false);
+                                       });
+        OrderHandler::_setData(_orderID.toLongLong());
+    });
+    _saveTapped();
+}
+
+void ScreenInvoice::openDrawer()
+{
+    blocker(true);
+    // In place before the call: without a printer the answer comes within it.
+    auto ended = [this](const CustomEvent&) {
+        Printing::removeEventListener(QStringLiteral("printComplete"), &m_drawerKey);
+        Printing::removeEventListener(QStringLiteral("printError"), &m_drawerKey);
+        blocker(false);
+    };
+    Printing::addEventListener(QStringLiteral("printComplete"), &m_drawerKey, ended);
+    Printing::addEventListener(QStringLiteral("printError"), &m_drawerKey, ended);
+    Printing::_openDrawer();
+}
+
 void ScreenInvoice::onPartnerDialog(const CustomEvent& e)
 {
     setSaveEnabled(true);
@@ -714,7 +832,8 @@ void ScreenInvoice::onPartnerDialog(const CustomEvent& e)
         _partnerData = e.params().value(QStringLiteral("data")).toMap();
         _invoiceTotals->_partnerSet(_partnerData);
         if (!m_masterDiscountManualSet) {
-            applyMasterDiscount(ArtData::number(_partnerData.value(QStringLiteral("discount"))), false);
+            applyMasterDiscount(ArtData::number(_partnerData.value(QStringLiteral("discount"))),
+                                false);
         }
     } else if (type == QLatin1String("cleared")) {
         if (!m_masterDiscountManualSet) {
@@ -768,22 +887,22 @@ void ScreenInvoice::_saveTapped()
         saveFinished();
         return;
     }
-    OrderHandler::addEventListener(QStringLiteral("orderDeleted"), this, [this](const CustomEvent&) {
-        OrderHandler::removeAllListeners(this);
-        _orderID = QStringLiteral("new");
-        callOptionsMenu("_ordersUpdateCount");
-        saveFinished();
-    });
-    OrderHandler::addEventListener(QStringLiteral("orderDeleteError"), this,
+    OrderHandler::addEventListener(QStringLiteral("orderDeleted"), this,
                                    [this](const CustomEvent&) {
                                        OrderHandler::removeAllListeners(this);
-                                       m_saving = false;
-                                       blocker(false);
-                                       m_save->_changeText(
-                                           LangPack::tr(QStringLiteral("invoice_button_save")));
-                                       setSaveEnabled(true);
-                                       dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
+                                       _orderID = QStringLiteral("new");
+                                       callOptionsMenu("_ordersUpdateCount");
+                                       saveFinished();
                                    });
+    OrderHandler::addEventListener(
+        QStringLiteral("orderDeleteError"), this, [this](const CustomEvent&) {
+            OrderHandler::removeAllListeners(this);
+            m_saving = false;
+            blocker(false);
+            m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
+            setSaveEnabled(true);
+            dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
+        });
     OrderHandler::_orderDelete(_orderID.toLongLong(), true, true);
 }
 
@@ -794,16 +913,19 @@ void ScreenInvoice::buildAndSave()
     const int year = now.date().year();
     const bool isNew = _orderID.isEmpty() || _orderID == QLatin1String("new");
     QVariantMap head;
-    head.insert(QStringLiteral("id"), isNew ? QVariant(QStringLiteral("new")) : QVariant(_orderID.toLongLong()));
+    head.insert(QStringLiteral("id"),
+                isNew ? QVariant(QStringLiteral("new")) : QVariant(_orderID.toLongLong()));
     qint64 number = 0;
     if (isNew) {
         number = Settings::integer(SettingsKeys::orders_doc_last_number, 1);
         if (Settings::integer(SettingsKeys::orders_doc_last_year) != year) {
             if (Settings::number(SettingsKeys::doc_fy_reset) != 0) {
                 number = 1;
-                Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_number, QStringLiteral("1"));
+                Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_number,
+                                              QStringLiteral("1"));
             }
-            Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_year, QString::number(year));
+            Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_year,
+                                          QString::number(year));
         }
         head.insert(QStringLiteral("doc_number"), number);
         head.insert(QStringLiteral("doc_prefix"), QString::number(year));
@@ -864,29 +986,27 @@ void ScreenInvoice::buildAndSave()
             {QStringLiteral("currency"), Settings::number(QStringLiteral("currency"))},
             {QStringLiteral("order_num"), n++}};
     }
-    OrderHandler::addEventListener(QStringLiteral("orderSaved"), this,
-                                   [this, isNew, number](const CustomEvent&) {
-                                       OrderHandler::removeAllListeners(this);
-                                       if (isNew) {
-                                           Settings::_writeLocalSettings(
-                                               SettingsKeys::orders_doc_last_number,
-                                               QString::number(number + 1));
-                                       }
-                                       _orderID = QString::number(OrderHandler::_getID());
-                                       callOptionsMenu("_ordersUpdateCount");
-                                       saveFinished();
-                                   });
-    OrderHandler::addEventListener(QStringLiteral("orderSaveError"), this,
-                                   [this](const CustomEvent&) {
-                                       // The stored order is as it was; the receipt may be saved again.
-                                       OrderHandler::removeAllListeners(this);
-                                       m_saving = false;
-                                       blocker(false);
-                                       m_save->_changeText(
-                                           LangPack::tr(QStringLiteral("invoice_button_save")));
-                                       setSaveEnabled(true);
-                                       dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
-                                   });
+    OrderHandler::addEventListener(
+        QStringLiteral("orderSaved"), this, [this, isNew, number](const CustomEvent&) {
+            OrderHandler::removeAllListeners(this);
+            if (isNew) {
+                Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_number,
+                                              QString::number(number + 1));
+            }
+            _orderID = QString::number(OrderHandler::_getID());
+            callOptionsMenu("_ordersUpdateCount");
+            saveFinished();
+        });
+    OrderHandler::addEventListener(
+        QStringLiteral("orderSaveError"), this, [this](const CustomEvent&) {
+            // The stored order is as it was; the receipt may be saved again.
+            OrderHandler::removeAllListeners(this);
+            m_saving = false;
+            blocker(false);
+            m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
+            setSaveEnabled(true);
+            dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
+        });
     OrderHandler::_setData(head.value(QStringLiteral("id")), OrderData{head, content});
     OrderHandler::_orderSave();
 }
@@ -927,24 +1047,34 @@ void ScreenInvoice::loadOrder(const QString& id)
                     }
                     const double vat = ArtData::number(row.value(QStringLiteral("vat")));
                     QVariantMap line{
-                        {QStringLiteral("id"), ArtData::number(row.value(QStringLiteral("art_id")))},
+                        {QStringLiteral("id"),
+                         ArtData::number(row.value(QStringLiteral("art_id")))},
                         {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-                        {QStringLiteral("short_desc"), row.value(QStringLiteral("short_desc")).toString()},
+                        {QStringLiteral("short_desc"),
+                         row.value(QStringLiteral("short_desc")).toString()},
                         {QStringLiteral("code"), row.value(QStringLiteral("code")).toString()},
-                        {QStringLiteral("unit_id"), ArtData::number(row.value(QStringLiteral("unit_id")))},
-                        {QStringLiteral("unit_mark"), row.value(QStringLiteral("unit_mark")).toString()},
-                        {QStringLiteral("unit_title"), row.value(QStringLiteral("unit_title")).toString()},
+                        {QStringLiteral("unit_id"),
+                         ArtData::number(row.value(QStringLiteral("unit_id")))},
+                        {QStringLiteral("unit_mark"),
+                         row.value(QStringLiteral("unit_mark")).toString()},
+                        {QStringLiteral("unit_title"),
+                         row.value(QStringLiteral("unit_title")).toString()},
                         {QStringLiteral("vat_calc"), vat},
-                        {QStringLiteral("bar_code"), row.value(QStringLiteral("a_bar_code")).toString()},
-                        {QStringLiteral("vat_percents"), ArtData::number(row.value(QStringLiteral("a_vat_percents")))},
+                        {QStringLiteral("bar_code"),
+                         row.value(QStringLiteral("a_bar_code")).toString()},
+                        {QStringLiteral("vat_percents"),
+                         ArtData::number(row.value(QStringLiteral("a_vat_percents")))},
                         {QStringLiteral("vat_nontaxable_id"),
                          ArtData::number(row.value(QStringLiteral("a_vat_nontaxable_id")))},
                         {QStringLiteral("image"), row.value(QStringLiteral("a_image")).toString()},
                         {QStringLiteral("vat_id"), QVariant()},
                         {QStringLiteral("price"),
-                         FormatHelper::_roundNum(ArtData::number(row.value(QStringLiteral("price"))) * (1 + vat), p)},
-                        {QStringLiteral("quantity"), ArtData::number(row.value(QStringLiteral("quantity")))},
-                        {QStringLiteral("discount"), ArtData::clampDiscount(row.value(QStringLiteral("discount")))}};
+                         FormatHelper::_roundNum(
+                             ArtData::number(row.value(QStringLiteral("price"))) * (1 + vat), p)},
+                        {QStringLiteral("quantity"),
+                         ArtData::number(row.value(QStringLiteral("quantity")))},
+                        {QStringLiteral("discount"),
+                         ArtData::clampDiscount(row.value(QStringLiteral("discount")))}};
                     _invoiceList->_addItem(line, false, false, false);
                 }
                 endLoad();
@@ -1048,8 +1178,9 @@ void ScreenInvoice::loadTransfer(const QVariantMap& document)
 
 void ScreenInvoice::transferLookup(int index)
 {
-    while (index < _transferContent.size() &&
-           !ArtData::isArticleId(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))) {
+    while (
+        index < _transferContent.size() &&
+        !ArtData::isArticleId(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))) {
         ++index;
     }
     if (index >= _transferContent.size()) {
@@ -1061,10 +1192,12 @@ void ScreenInvoice::transferLookup(int index)
         m_loadDb->removeAllListeners(this);
         QVariantMap line = _transferContent.at(index).toMap();
         const QVariantMap row = e.params().value(QStringLiteral("data")).toList().value(0).toMap();
-        line.insert(QStringLiteral("vat_percents"), ArtData::number(row.value(QStringLiteral("vat_percents"))));
+        line.insert(QStringLiteral("vat_percents"),
+                    ArtData::number(row.value(QStringLiteral("vat_percents"))));
         line.insert(QStringLiteral("vat_nontaxable_id"),
                     ArtData::number(row.value(QStringLiteral("vat_nontaxable_id"))));
-        line.insert(QStringLiteral("image"), row.value(QStringLiteral("image_file_local")).toString());
+        line.insert(QStringLiteral("image"),
+                    row.value(QStringLiteral("image_file_local")).toString());
         _transferContent[index] = line;
         transferLookup(index + 1);
     });
@@ -1072,10 +1205,11 @@ void ScreenInvoice::transferLookup(int index)
         m_loadDb->removeAllListeners(this);
         loadFailed();
     });
-    m_loadDb->_sqlQuery(QStringLiteral("SELECT vat_percents, vat_nontaxable_id, image_file_local "
-                                       "FROM articles WHERE id = :id"),
-                        {{QStringLiteral("id"),
-                          ArtData::number(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))}});
+    m_loadDb->_sqlQuery(
+        QStringLiteral("SELECT vat_percents, vat_nontaxable_id, image_file_local "
+                       "FROM articles WHERE id = :id"),
+        {{QStringLiteral("id"),
+          ArtData::number(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))}});
 }
 
 void ScreenInvoice::transferLines()
@@ -1083,16 +1217,23 @@ void ScreenInvoice::transferLines()
     const QString title = _transferHead.value(QStringLiteral("partner_title")).toString();
     if (!title.isEmpty()) {
         _partnerData = QVariantMap{
-            {QStringLiteral("id"), ArtData::number(_transferHead.value(QStringLiteral("partner_id")))},
-            {QStringLiteral("code"), _transferHead.value(QStringLiteral("partner_code")).toString()},
+            {QStringLiteral("id"),
+             ArtData::number(_transferHead.value(QStringLiteral("partner_id")))},
+            {QStringLiteral("code"),
+             _transferHead.value(QStringLiteral("partner_code")).toString()},
             {QStringLiteral("title"), title},
-            {QStringLiteral("title2"), _transferHead.value(QStringLiteral("partner_title2")).toString()},
-            {QStringLiteral("address"), _transferHead.value(QStringLiteral("partner_address")).toString()},
+            {QStringLiteral("title2"),
+             _transferHead.value(QStringLiteral("partner_title2")).toString()},
+            {QStringLiteral("address"),
+             _transferHead.value(QStringLiteral("partner_address")).toString()},
             {QStringLiteral("zip"), _transferHead.value(QStringLiteral("partner_zip")).toString()},
-            {QStringLiteral("city"), _transferHead.value(QStringLiteral("partner_city")).toString()},
-            {QStringLiteral("vat_num"), _transferHead.value(QStringLiteral("partner_vat_num")).toString()},
+            {QStringLiteral("city"),
+             _transferHead.value(QStringLiteral("partner_city")).toString()},
+            {QStringLiteral("vat_num"),
+             _transferHead.value(QStringLiteral("partner_vat_num")).toString()},
             {QStringLiteral("tel"), _transferHead.value(QStringLiteral("partner_tel")).toString()},
-            {QStringLiteral("email"), _transferHead.value(QStringLiteral("partner_email")).toString()},
+            {QStringLiteral("email"),
+             _transferHead.value(QStringLiteral("partner_email")).toString()},
             {QStringLiteral("discount"), 0}};
         _partnerDialog->_setPartner(_partnerData);
         // Its id is the sender's: an edit of it is saved as a new row of this device.
@@ -1112,15 +1253,19 @@ void ScreenInvoice::transferLines()
             {QStringLiteral("unit_mark"), c.value(QStringLiteral("unit_mark")).toString()},
             {QStringLiteral("unit_title"), c.value(QStringLiteral("unit_title")).toString()},
             {QStringLiteral("price"),
-             FormatHelper::_roundNum(ArtData::number(c.value(QStringLiteral("price"))) * (1 + vat), p)},
+             FormatHelper::_roundNum(ArtData::number(c.value(QStringLiteral("price"))) * (1 + vat),
+                                     p)},
             {QStringLiteral("bar_code"), QString()},
             {QStringLiteral("vat_id"), 0},
             {QStringLiteral("vat_calc"), vat},
-            {QStringLiteral("vat_percents"), ArtData::number(c.value(QStringLiteral("vat_percents")))},
-            {QStringLiteral("vat_nontaxable_id"), ArtData::number(c.value(QStringLiteral("vat_nontaxable_id")))},
+            {QStringLiteral("vat_percents"),
+             ArtData::number(c.value(QStringLiteral("vat_percents")))},
+            {QStringLiteral("vat_nontaxable_id"),
+             ArtData::number(c.value(QStringLiteral("vat_nontaxable_id")))},
             {QStringLiteral("image"), c.value(QStringLiteral("image")).toString()},
             {QStringLiteral("quantity"), ArtData::number(c.value(QStringLiteral("quantity")))},
-            {QStringLiteral("discount"), ArtData::clampDiscount(c.value(QStringLiteral("discount")))}};
+            {QStringLiteral("discount"),
+             ArtData::clampDiscount(c.value(QStringLiteral("discount")))}};
         _invoiceList->_addItem(line, false, false, false);
     }
     endLoad();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "checkout/ReceiptSource.h"
 #include "sales/screenMainInvoice/InvoiceListItem.h"
-#include "ui/DisplayObject.h"
+#include "shell/ShellSlide.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,7 @@ class CatsList;
 class CustomButton;
 class InvoiceList;
 class InvoiceTotals;
+class LotNumberDialog;
 class MasterDiscountDialog;
 class ModalDialog;
 class NoteDialog;
@@ -25,7 +27,7 @@ class TextField;
 // document-number header, the totals panel and the finish, clear and (open orders) save
 // buttons. Articles arrive by tap, search row or barcode scan. While the checkout is open the
 // receipt is frozen: scans are dropped and transfers refused.
-class ScreenInvoice : public DisplayObject, public InvoiceHost
+class ScreenInvoice : public ShellSlide, public InvoiceHost, public ReceiptSource
 {
     Q_OBJECT
 public:
@@ -50,17 +52,30 @@ public:
     NoteDialog* _noteDialog = nullptr;
     MasterDiscountDialog* _masterDiscountDialog = nullptr;
     PartnerDialog* _partnerDialog = nullptr;
+    LotNumberDialog* _lotNumberDialog = nullptr; // held; no control opens it
 
-    void _show(const QVariantMap& params = {});
-    void _hide();
+    void _show(const QVariantMap& params = {}) override;
+    void _hide() override;
     void _restart();
     void _resetInvoice();
     void _saveTapped();
-    void _clearMemory();
-    bool hasOpenDialog() const;
+    void _clearMemory() override;
+    bool hasOpenDialog() const override;
+    bool acceptsTransfer(const QVariantMap& document) const override;
 
-    // The checkout: opened by the finish buttons on a receipt with lines.
+    // The checkout: opened by the finish buttons on a receipt with lines. The screen makes
+    // its own; tests may put another in its place.
     void setPrintDialog(ModalDialog* dialog);
+
+    // ReceiptSource: what the checkout reads.
+    QVariantList receiptLines() const override;
+    QVariantMap partnerData() const override { return _partnerData; }
+    void setPartner(const QVariantMap& partner) override;
+    double positionID() const override { return _positionID; }
+    QString positionTitle() const override { return _positionTitle; }
+    QString positionNote() const override { return _positionNote; }
+    QString orderID() const override { return _orderID; }
+    QVariantMap transferHead() const override { return _transferHead; }
 
     // A transferred document is taken only when it is well formed: `head` an object,
     // `content` an array or absent, and in every line kept (a non-zero `art_id`) `price`,
@@ -68,6 +83,8 @@ public:
     static bool transferValid(const QVariant& document);
     // False while the receipt is frozen (checkout open) or a load runs.
     bool acceptsTransfer() const;
+    // Registers the sales and open-orders slides with the main screen.
+    static void registerSlides();
     // True while the checkout is open: the receipt must stay as the checkout totalled it.
     bool receiptFrozen() const;
     // True while a scan may reach the receipt: this slide in front, nothing over it.
@@ -75,7 +92,7 @@ public:
     bool isLoading() const { return m_loading; }
 
     // InvoiceHost
-    double masterDiscount() const override { return _masterDiscountData; }
+    double masterDiscount() const override { return _masterDiscountData; } // also ReceiptSource
     NoteDialog* noteDialog() const override { return _noteDialog; }
 
     // For tests and the layout.
@@ -118,6 +135,8 @@ private:
     void onMasterDiscountRestart();
     void onDiscountDialog(const CustomEvent& e);
     void onPartnerDialog(const CustomEvent& e);
+    void printOrder();
+    void openDrawer();
     void applyMasterDiscount(double percent, bool manual);
     void buildAndSave();
     void saveFinished();
@@ -154,4 +173,6 @@ private:
     DisplayObject* m_receiptArea = nullptr;
     QPointer<DisplayObject> m_menu;
     bool m_scanListening = false;
+    char m_printOrderKey = 0; // listener keys of the print-order and drawer runs
+    char m_drawerKey = 0;
 };

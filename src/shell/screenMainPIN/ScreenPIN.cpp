@@ -231,6 +231,10 @@ void ScreenPIN::_hide()
 
 void ScreenPIN::_clearMemory()
 {
+    if (m_released) {
+        return;
+    }
+    m_released = true;
     _hide();
     if (m_db) {
         m_db->removeAllListeners(this);

@@ -81,5 +81,7 @@ private:
     QDate m_lastDate;
     qreal m_indicatorX = 0;
     bool m_enabled = false;
+    // Released once; by then the main screen is whole, at our destruction it may be half gone.
+    bool m_released = false;
     bool m_keys = false;
 };

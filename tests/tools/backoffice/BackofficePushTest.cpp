@@ -2,9 +2,9 @@
 // the local id and a time; rows sent again are recognised.
 #include "BackofficeSim.h"
 
-#include <QRegularExpression>
+#include "support/RawSqlite.h"
 
-#include <sqlite3.h>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -318,19 +318,13 @@ TEST_F(BackofficePush, TestsCanReadTheStoreFileWhileTheSimulatorRuns)
     ASSERT_EQ(
         sim.push({{QStringLiteral("invoices"), QJsonArray{invoice(1, 1), invoice(2, 2)}}}).status(),
         1);
-    sqlite3* db = nullptr;
-    const QByteArray path = (sim.dataDir() + QStringLiteral("/backoffice.db")).toUtf8();
-    ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT COUNT(*), SUM(acked) FROM pushes WHERE record_set = "
-                                 "'invoices' AND json_extract(row_json, '$.partner_title') LIKE "
-                                 "'%Łódzka%'",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
-    EXPECT_EQ(sqlite3_column_int(st, 1), 2);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    RawSqlite db(sim.dataDir() + QStringLiteral("/backoffice.db"), RawSqlite::Mode::ReadOnly, 0);
+    ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
+    const auto rows = db.rows("SELECT COUNT(*) AS n, SUM(acked) AS acked FROM pushes WHERE "
+                              "record_set = 'invoices' AND json_extract(row_json, "
+                              "'$.partner_title') LIKE '%Łódzka%'");
+    ASSERT_TRUE(rows.has_value()) << db.error().toStdString();
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().value("n").toInt(), 2);
+    EXPECT_EQ(rows->first().value("acked").toInt(), 2);
 }

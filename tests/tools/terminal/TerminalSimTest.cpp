@@ -723,11 +723,27 @@ TEST(TerminalSim, SegmentsJoinOrSplitTheWrites)
             EXPECT_EQ(reads.first().left(3), QByteArray(1, ACK) + QByteArray(2, STX));
             EXPECT_TRUE(readMessage(reads.first().mid(1)).checkOk);
         } else {
-            // The ACK alone, then the message in two parts.
-            ASSERT_GE(reads.size(), 3);
-            EXPECT_EQ(reads.at(0), QByteArray(1, ACK));
-            EXPECT_FALSE(reads.at(1).contains(ETX));
-            EXPECT_TRUE(readMessage(reads.at(1) + reads.at(2)).checkOk);
+            // The ACK, then the message in two parts: its end arrives in a later delivery than
+            // its start (a busy reader may still find the ACK and the start in one).
+            const QByteArray all = reads.join();
+            const qsizetype end = all.indexOf(ETX);
+            ASSERT_GT(end, 1);
+            EXPECT_EQ(all.at(0), ACK);
+            EXPECT_TRUE(readMessage(all.mid(1, end + 1)).checkOk);
+            qsizetype offset = 0;
+            qsizetype startRead = -1;
+            qsizetype endRead = -1;
+            for (qsizetype i = 0; i < reads.size(); ++i) {
+                const qsizetype next = offset + reads.at(i).size();
+                if (startRead < 0 && next > 1) {
+                    startRead = i;
+                }
+                if (endRead < 0 && next > end) {
+                    endRead = i;
+                }
+                offset = next;
+            }
+            EXPECT_LT(startRead, endRead);
         }
     }
 }

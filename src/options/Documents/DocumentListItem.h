@@ -1,0 +1,42 @@
+#pragma once
+
+#include "options/Documents/DocumentRow.h"
+#include "shell/ScrollListItem.h"
+
+class CustomButton;
+class RectShape;
+class TextField;
+
+// One row of the documents list, 50 units high: kind and number, date and time, amount, the
+// fiscal mark and the Print, Confirm and Void buttons by the row's state and the employee's
+// rights. A tap on an active button sends "buttonTapped" {button, data: the row's record}.
+class DocumentListItem : public ScrollListItem
+{
+    Q_OBJECT
+public:
+    static inline const QString BUTTON_TAPPED = QStringLiteral("buttonTapped");
+    static constexpr qreal kHeight = 50;
+
+    DocumentListItem(int index, const QVariantMap& record, qreal width,
+                     QGraphicsItem* parent = nullptr);
+
+    const DocumentRow& row() const { return m_row; }
+    CustomButton* printButton() const { return m_print; }
+    CustomButton* confirmButton() const { return m_confirm; }
+    CustomButton* voidButton() const { return m_void; }
+    // The fiscal mark, or nullptr when the row is not fiscal.
+    RectShape* fiscalMark() const { return m_mark; }
+
+protected:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    void tapped(const QString& button);
+
+    DocumentRow m_row;
+    CustomButton* m_print = nullptr;
+    CustomButton* m_confirm = nullptr;
+    CustomButton* m_void = nullptr;
+    RectShape* m_mark = nullptr;
+    QPointF m_pressAt;
+};

@@ -1,0 +1,127 @@
+#include "CheckoutFixture.h"
+
+#include "checkout/CheckoutSlide.h"
+#include "checkout/PrintDialog.h"
+#include "checkout/PrintDialog/PaymentTypeList.h"
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+#include "peripherals/PaymentTerminalSim.h"
+#include "shell/Keyboards/KeyboardNumeric.h"
+#include "shell/ScrollListItem.h"
+
+class CheckoutCardTest : public CheckoutFixture
+{
+protected:
+    void SetUp() override
+    {
+        CheckoutFixture::SetUp();
+        syncFirst();
+        useSink();
+        Settings::_writeLocalSettings("print_duplicate", "0");
+        m_receipt.lines = {ReceiptStandIn::line(1, "Kava", 2, 1.80, 0.22),
+                           ReceiptStandIn::line(2, "Torta", 1, 3.50, 0.095)};
+    }
+    void openPayment()
+    {
+        m_dialog->_show();
+        ASSERT_TRUE(waitSlide("payment_type"));
+        ASSERT_TRUE(
+            testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+        testloop::runUntil([this] { return m_dialog->opacity() >= 1; }, 3000);
+    }
+    void selectType(const QString& title)
+    {
+        for (ScrollListItem* i : m_dialog->paymentTypeList()->_items()) {
+            if (i->_itemData().value("title").toString() == title) {
+                m_driver->click(i);
+                return;
+            }
+        }
+        FAIL() << "no type " << title.toStdString();
+    }
+    void closeKeypad()
+    {
+        m_driver->key(Qt::Key_Return);
+        ASSERT_TRUE(testloop::runUntil([&] { return !m_keypad->isVisible(); }));
+    }
+};
+
+TEST_F(CheckoutCardTest, AnApprovedCardPartCannotBeCancelledAndCashSettlesTheRest)
+{
+    PaymentTerminalSim terminal;
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    terminal.pointRegisterAtIt();
+    openPayment();
+    selectType("Plačilna kartica");
+    m_driver->click(m_dialog->slide("payment_type")->childByName("amount_mc"));
+    ASSERT_TRUE(testloop::runUntil([&] { return m_keypad->isOpen() && m_keypad->opacity() >= 1; }));
+    typeAmount({"5", "0", "0"});
+    closeKeypad();
+    tap("payment_type", "ok");
+    ASSERT_TRUE(testloop::runUntil([&] { return m_dialog->_screenCurr == "pos_terminal"; }));
+    png("pos_terminal");
+    // Approved, held 1.5 s, then the payment slide with the rest due.
+    ASSERT_TRUE(testloop::runUntil(
+        [&] { return m_dialog->_screenCurr == "payment_type" && !touchBlocked(); }, 30000));
+    ASSERT_EQ(m_dialog->amounts._payments.size(), 1);
+    EXPECT_DOUBLE_EQ(m_dialog->amounts._payments[0].total, 5);
+    EXPECT_FALSE(m_dialog->amounts._payments[0].doc_connect_value.isEmpty());
+    EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, 2.10);
+    ASSERT_TRUE(testloop::runUntil([&] { return m_keypad->isOpen() && m_keypad->opacity() >= 1; }));
+    closeKeypad();
+    EXPECT_TRUE(m_dialog->slide("payment_type")->button("cancel")->_disabled());
+    png("payment_type_card_locked");
+    tap("payment_type", "cancel");
+    testloop::runUntil([] { return false; }, 700);
+    EXPECT_TRUE(m_dialog->isVisible()) << "an approved payment is never dropped";
+    EXPECT_EQ(m_dialog->_screenCurr, "payment_type");
+
+    selectType("Gotovina");
+    tap("payment_type", "ok");
+    ASSERT_TRUE(waitSlide("closed", 30000)) << m_dialog->_screenCurr.toStdString();
+    const QVariantList pays = rows("SELECT * FROM invoices_payments ORDER BY order_num");
+    ASSERT_EQ(pays.size(), 2);
+    EXPECT_EQ(pays[0].toMap().value("payment_type_doc_connect_value").toString(),
+              m_dialog->amounts._payments[0].doc_connect_value);
+    EXPECT_DOUBLE_EQ(pays[1].toMap().value("amount_total").toDouble(), 2.10);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM payment_transactions").toInt(), 1);
+    ASSERT_TRUE(m_sink->waitJob(1));
+}
+
+TEST_F(CheckoutCardTest, NoTerminalSetUpShowsTheTerminalError)
+{
+    Settings::_writeLocalSettings(SettingsKeys::pos_terminal_type, "noterminal");
+    openPayment();
+    selectType("Plačilna kartica");
+    tap("payment_type", "ok");
+    ASSERT_TRUE(waitSlide("pos_terminal_error"));
+    png("pos_terminal_error");
+    tap("pos_terminal_error", "cancel");
+    ASSERT_TRUE(waitSlide("payment_type"));
+    EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+    EXPECT_FALSE(m_dialog->slide("payment_type")->button("cancel")->_disabled());
+}
+
+TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeStartsNoPayment)
+{
+    PaymentTerminalSim terminal;
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    terminal.pointRegisterAtIt();
+    m_receipt.lines = {ReceiptStandIn::line(1, "Kava", -1, 1.80, 0.22)};
+    m_dialog->_show();
+    ASSERT_TRUE(waitSlide("voidpart_list"));
+    tap("voidpart_list", "ignore");
+    ASSERT_TRUE(waitSlide("payment_type"));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+    selectType("Plačilna kartica");
+    ASSERT_EQ(m_dialog->paymentTypeList()->_itemSelected.payment_system, "bankart_terminal");
+    EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, -1.80);
+    tap("payment_type", "ok");
+    testloop::runUntil([] { return false; }, 700);
+    EXPECT_EQ(m_dialog->_screenCurr, "payment_type");
+    EXPECT_FALSE(touchBlocked());
+    EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+    // Only the terminal's own start line: no request reached it.
+    EXPECT_EQ(terminal.log().trimmed().count('\n'), 0) << terminal.log().toStdString();
+}

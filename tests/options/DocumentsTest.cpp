@@ -1,0 +1,290 @@
+#include "OptionsFixture.h"
+
+#include "core/Settings.h"
+#include "options/Documents/DocumentList.h"
+#include "options/Documents/DocumentListItem.h"
+#include "options/Documents/DocumentPrintDialog.h"
+#include "options/DocumentsOptions.h"
+#include "options/HistoryWindow.h"
+#include "shell/CustomLoginInput.h"
+#include "shell/PreventTouchOverlay.h"
+#include "support/PeerProcess.h"
+#include "ui/RectShape.h"
+#include "ui/TextField.h"
+
+#include <QTemporaryDir>
+
+TEST(HistoryWindowTest, DaysFromTheSetting)
+{
+    struct Case
+    {
+        const char* today;
+        const char* limit;
+        const char* first; // "" when off
+        const char* last;
+    };
+    const QList<Case> cases = {
+        {"2026-03-14", "0", "", ""},
+        {"2026-03-14", "", "", ""},
+        {"2026-03-14", "many", "", ""},
+        {"2026-03-14", "1", "2026-03-13", "2026-03-14"},
+        {"2026-03-05", "30", "2026-02-03", "2026-03-05"},
+        {"2026-01-10", "30", "2025-12-11", "2026-01-10"},
+        {"2024-03-01", "1", "2024-02-29", "2024-03-01"},
+        {"2026-03-14", "-2", "2026-03-16", "2026-03-14"},
+    };
+    for (const Case& c : cases) {
+        const HistoryWindow w =
+            HistoryWindow::forLimit(QDate::fromString(c.today, "yyyy-MM-dd"), c.limit);
+        EXPECT_EQ(w.firstDay, c.first) << c.today << " " << c.limit;
+        EXPECT_EQ(w.lastDay, c.last) << c.today << " " << c.limit;
+    }
+}
+
+class DocumentsApp : public OptionsApp
+{
+protected:
+    void seed()
+    {
+        // Invoice 5 confirmed, 6 awaiting confirmation, 7 voided (format 2), and its reversal 8;
+        // a delivery order 7 of 2026; an invoice far outside a short window.
+        dbRows("INSERT INTO invoices (id, doc_format, doc_number, doc_prefix, "
+               "business_premise_prefix, pos_prefix, invoice_datetime, voided_full, furs, "
+               "furs_confirmed) VALUES "
+               "(1, 1, 5, '2026', 'P1', 'B2', '2026-03-14 08:00:00', 0, 1, 1),"
+               "(2, 1, 6, '2026', 'P1', 'B2', '2026-03-14 08:30:00', 0, 1, 0),"
+               "(3, 2, 7, '2026', 'P1', 'B2', '2026-03-13 00:00:00', 1, 0, 0),"
+               "(4, 2, 8, '2026', 'P1', 'B2', '2026-03-14 09:00:00', 1, 0, 0),"
+               "(5, 1, 9, '2025', 'P1', 'B2', '2025-11-02 10:00:00', 0, 0, 0)");
+        dbRows("INSERT INTO invoices_content (invoice_id, total_price) VALUES "
+               "(1, 10.5), (1, 2), (2, 3.2), (3, 7), (4, -7), (5, 1)");
+        dbRows("INSERT INTO delivery_orders (id, doc_number, doc_prefix, pos_prefix, "
+               "order_datetime) VALUES (1, 7, '2026', 'B2', '2026-03-14 08:15:00')");
+        dbRows(
+            "INSERT INTO delivery_orders_content (delivery_order_id, total_price) VALUES (1, 4)");
+    }
+    DocumentsOptions* documents()
+    {
+        return qobject_cast<DocumentsOptions*>(menu()->subScreen("documents"));
+    }
+    void openDocuments()
+    {
+        openSideMenu();
+        if (menu()->_optionSubScreenCurrent != "documents") {
+            tapEntry("documents");
+        }
+        ASSERT_TRUE(pump([&] { return !documents()->isLoading(); }));
+        settle(100);
+    }
+    QStringList listedTitles()
+    {
+        QStringList out;
+        if (!documents()->list()) {
+            return out;
+        }
+        for (ScrollListItem* i : documents()->list()->_items()) {
+            out << static_cast<DocumentListItem*>(i)->row().title();
+        }
+        return out;
+    }
+    DocumentListItem* item(int i)
+    {
+        return static_cast<DocumentListItem*>(documents()->list()->_items().value(i));
+    }
+    void search(const QString& text)
+    {
+        CustomLoginInput* f = documents()->searchField();
+        f->_setInputValue(text);
+        f->inputField()->dispatchEvent("keyUp", {});
+        settle(400);
+        ASSERT_TRUE(pump([&] { return !documents()->isLoading(); }));
+    }
+};
+
+TEST_F(DocumentsApp, ListsCountsAndRowButtonsByStateAndRights)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    Settings::_writeLocalSettings("history_limit", "1");
+    Settings::_writeLocalSettings("doc_num_length", "4");
+    openDocuments();
+    EXPECT_EQ(documents()->countField()->text(), "Documents count: 5");
+    EXPECT_TRUE(documents()->unconfirmedField()->isVisible());
+    EXPECT_EQ(documents()->unconfirmedField()->text(), "Unconfirmed: 1");
+    EXPECT_EQ(listedTitles(),
+              (QStringList{"Invoice P1-B2-8", "Invoice B2-0006-2026", "D.Order B2-0007-2026",
+                           "Invoice B2-0005-2026", "Invoice P1-B2-7"}));
+    shot("options_documents");
+
+    // Confirmed: Print and Void; awaiting: Confirm instead of Void; voided and reversal: Void
+    // disabled; a delivery order: Void disabled.
+    EXPECT_TRUE(item(3)->voidButton() && !item(3)->voidButton()->_disabled());
+    EXPECT_EQ(item(3)->fiscalMark()->name(), "furs_confirmed_mc");
+    EXPECT_TRUE(item(1)->confirmButton());
+    EXPECT_FALSE(item(1)->voidButton());
+    EXPECT_EQ(item(1)->fiscalMark()->name(), "furs_unconfirmed_mc");
+    EXPECT_TRUE(item(0)->voidButton()->_disabled());
+    EXPECT_TRUE(item(4)->voidButton()->_disabled());
+    EXPECT_TRUE(item(2)->voidButton()->_disabled());
+    EXPECT_FALSE(item(2)->fiscalMark());
+    EventRecorder taps(documents()->list()->events(), {"buttonTapped"});
+    tap(item(0)->voidButton());
+    EXPECT_EQ(taps.count("buttonTapped"), 0) << "a disabled Void does nothing";
+
+    // A non-manager: Void disabled on every row.
+    QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();
+    user["manager"] = 0;
+    GlobalStore::set(GlobalStore::LOCAL_USER_DATA, user);
+    tapEntry("documents");
+    openDocuments();
+    EXPECT_TRUE(item(3)->voidButton()->_disabled());
+
+    // Delivery orders off; the window off lists the old invoice too.
+    Settings::_writeLocalSettings("delivery_orders", "0");
+    Settings::_writeLocalSettings("history_limit", "0");
+    tapEntry("documents");
+    openDocuments();
+    EXPECT_EQ(documents()->countField()->text(), "Documents count: 5");
+    EXPECT_EQ(listedTitles().size(), 5);
+    EXPECT_FALSE(listedTitles().contains("D.Order B2-0007-2026"));
+    EXPECT_EQ(listedTitles().last(), "Invoice B2-0009-2025");
+}
+
+TEST_F(DocumentsApp, SearchFormsMatchExactly)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    Settings::_writeLocalSettings("history_limit", "0");
+    Settings::_writeLocalSettings("doc_num_length", "4");
+    openDocuments();
+    struct Case
+    {
+        const char* typed;
+        QStringList found;
+    };
+    const QList<Case> cases = {
+        {"7", {"D.Order B2-0007-2026", "Invoice P1-B2-7"}},
+        {"007", {"D.Order B2-0007-2026", "Invoice P1-B2-7"}},
+        {"P1-B2-7", {"Invoice P1-B2-7"}},
+        {"B2-7-2026", {"D.Order B2-0007-2026"}},
+        {"P1-B2-07", {}},
+        {"B2-0007-2026", {}},
+        {"2025", {"Invoice B2-0009-2025"}},
+        {"x' OR '1'='1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        search(c.typed);
+        EXPECT_EQ(listedTitles(), c.found);
+        EXPECT_EQ(documents()->emptyField()->isVisible(), c.found.isEmpty());
+    }
+    // A search that found nothing hid the counts; the next opening shows them again.
+    EXPECT_FALSE(documents()->countField()->isVisible());
+    tapEntry("documents");
+    openDocuments();
+    EXPECT_TRUE(documents()->countField()->isVisible());
+    EXPECT_EQ(listedTitles().size(), 6);
+}
+
+TEST_F(DocumentsApp, CopyDialogWithoutPrinterShowsErrorAndKeepsNote)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("history_limit", "0");
+    Settings::_writeLocalSettings("doc_num_length", "4");
+    openDocuments();
+    DocumentPrintDialog* dialog = documents()->printDialog();
+    tap(item(3)->printButton());
+
+    settle(600);
+    ASSERT_TRUE(dialog->_dialogOpened());
+    EXPECT_EQ(dialog->currentSlide(), "invoice_info");
+    EXPECT_EQ(dialog->documentField()->text(), "Invoice B2-0005-2026");
+    ASSERT_TRUE(pump([&] { return dialog->copiesField()->text() == "Copies: 0"; }));
+    dialog->noteField()->_setInputValue("for the customer");
+    shot("options_documents_copy");
+    tap(dialog->okButton());
+    ASSERT_TRUE(pump([&] { return dialog->currentSlide() == "print_error"; }));
+    EXPECT_EQ(dialog->errorField()->text(), LangPack::tr("print_dialog_print_error_noprinter"));
+    settle(600);
+    shot("options_documents_copy_error");
+    tap(dialog->backButton());
+    EXPECT_EQ(dialog->currentSlide(), "invoice_info");
+    EXPECT_EQ(dialog->noteField()->_getInputValue(), "for the customer");
+    EXPECT_EQ(dbRows("SELECT COUNT(*) n FROM invoices_events WHERE event_type='print_copy'")
+                  .value(0)
+                  .toMap()
+                  .value("n")
+                  .toInt(),
+              0);
+
+    // Closing the screen (here with the menu) hides the dialog at once; a new opening has an
+    // empty note.
+    menu()->_closeMenu(true);
+    EXPECT_FALSE(dialog->isVisible());
+    openDocuments();
+    tap(item(3)->printButton());
+    settle(600);
+    EXPECT_TRUE(dialog->noteField()->_getInputValue().isEmpty());
+
+    // The printer-type texts.
+    EXPECT_EQ(DocumentPrintDialog::errorTextKey("BT"), "print_dialog_connect_error_bt");
+    for (const char* t : {"LAN", "os_driver", "pos_terminal"}) {
+        EXPECT_EQ(DocumentPrintDialog::errorTextKey(t), "print_dialog_connect_error_lan");
+    }
+    EXPECT_EQ(DocumentPrintDialog::errorTextKey("noprinter"), "print_dialog_print_error_noprinter");
+    EXPECT_EQ(DocumentPrintDialog::errorTextKey("x"), "print_dialog_print_error_noprinter");
+}
+
+TEST_F(DocumentsApp, CopyAndDeliveryOrderReprintReachThePrinterSink)
+{
+    signIn();
+    seed();
+    QTemporaryDir sinkDir; // not a TempDataDir: that would move the register's data
+    PeerProcess sink(QStringLiteral("printer-sink"),
+                     QStringList{QStringLiteral("--out"), sinkDir.path()});
+    ASSERT_TRUE(sink.start()) << sink.errorText().toStdString();
+    Settings::_writeLocalSettings("printing_type", "LAN");
+    Settings::_writeLocalSettings("printing_LAN_address", "127.0.0.1");
+    Settings::_writeLocalSettings("printing_LAN_port", sink.port());
+    Settings::_writeLocalSettings("printing_encoding", "utf-8");
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    Settings::_writeLocalSettings("history_limit", "0");
+    Settings::_writeLocalSettings("doc_num_length", "4");
+    dbRows("UPDATE invoices SET employee_id=1, employee_title='Ana Novak'");
+    openDocuments();
+    auto jobDone = [&](int n) {
+        const QString tag = QStringLiteral("job %1 ").arg(n, 4, 10, QLatin1Char('0'));
+        return pump([&] { return sink.output().contains(tag); });
+    };
+
+    // The copy of invoice 5: printed, its event stored with the note, the dialog closed.
+    DocumentPrintDialog* dialog = documents()->printDialog();
+    tap(item(3)->printButton());
+    settle(600);
+    dialog->noteField()->_setInputValue("lost receipt");
+    tap(dialog->okButton());
+    ASSERT_TRUE(jobDone(1)) << sink.output().toStdString();
+    ASSERT_TRUE(pump([&] { return !dialog->isVisible(); }));
+    const QVariantList events =
+        dbRows("SELECT invoice_id, note FROM invoices_events WHERE event_type='print_copy'");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].toMap().value("invoice_id").toInt(), 1);
+    EXPECT_EQ(events[0].toMap().value("note"), "lost receipt");
+    auto* blocker = GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
+    EXPECT_FALSE(blocker->isActive());
+    tap(item(3)->printButton());
+    ASSERT_TRUE(pump([&] { return dialog->copiesField()->text() == "Copies: 1"; }));
+    tap(dialog->cancelButton());
+    settle(600);
+
+    // A delivery order prints one copy at once, with no dialog and no event.
+    tap(item(2)->printButton());
+    ASSERT_TRUE(jobDone(2)) << sink.output().toStdString();
+    ASSERT_TRUE(pump([&] { return !blocker->isActive(); }));
+    EXPECT_FALSE(dialog->isVisible());
+    settle(600);
+    EXPECT_FALSE(sink.output().contains("job 0003 "));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+struct sqlite3;
+
+// A connection of the test's own to an SQLite file, independent of the layer (or peer) under
+// test: to lay out a file before an operation and to read what the file holds after it.
+class RawSqlite
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // data.db of the current data directory; waits for the layer's connections as they wait for
+    // each other (one closing on its worker may hold the file for a moment).
+    RawSqlite();
+    RawSqlite(const QString& path, Mode mode, int busyTimeoutMs);
+    ~RawSqlite();
+    RawSqlite(const RawSqlite&) = delete;
+    RawSqlite& operator=(const RawSqlite&) = delete;
+
+    bool isOpen() const { return m_open; }
+    // SQLite's message for the last call that failed.
+    QString error() const { return m_error; }
+
+    // Every row as column name to text value (NULL as an invalid QVariant); nothing when the
+    // file is not open or the statement cannot be prepared.
+    std::optional<QList<QVariantMap>> rows(const QString& sql);
+    bool exec(const QString& sql);
+    // Makes the next `times` inserts into `table` fail (all of them with -1).
+    bool refuseInserts(const QString& table, int times);
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_open = false;
+    QString m_error;
+};
