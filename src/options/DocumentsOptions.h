@@ -47,6 +47,8 @@ public:
     DocumentPrintDialog* printDialog() const { return m_printDialog; }
     DocumentConfirmDialog* confirmDialog() const { return m_confirmDialog; }
     bool isLoading() const { return m_loadingList || m_counting; }
+    // The number of list queries started so far.
+    int listRuns() const { return m_listRun; }
 
 protected:
     void build() override;

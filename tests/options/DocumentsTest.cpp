@@ -287,8 +287,7 @@ TEST_F(DocumentsApp, CopyReachesThePrinterSinkAndDeliveryOrderPrintOpensNoDialog
     EXPECT_FALSE(blocker->isActive());
     tap(item(3)->printButton());
     ASSERT_TRUE(pump([&] { return dialog->copiesField()->text() == "Copies: 1"; }));
-    tap(dialog->cancelButton());
-    settle(600);
+    dialog->_hide(true);
 
     // A delivery order's Print opens no dialog and leaves touches free once the print ends.
     tap(item(2)->printButton());
@@ -405,8 +404,12 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
     };
     const int before = delayEvents();
     ASSERT_TRUE(item(0)->confirmButton());
+    const int runs = documents()->listRuns();
+    auto* blocker = GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
+    ASSERT_TRUE(pump([&] { return !blocker->isActive(); }));
     tap(item(0)->confirmButton());
     settle(600);
+    ASSERT_TRUE(dialog->_dialogOpened());
     tap(dialog->okButton());
     ASSERT_TRUE(pump([&] { return !dialog->_dialogOpened(); }));
     EXPECT_EQ(delayEvents(), before);
@@ -415,6 +418,8 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
                   .toMap()
                   .value("furs_eor"),
               "X");
-    ASSERT_TRUE(pump([&] { return !documents()->isLoading() && documents()->list(); }));
+    ASSERT_TRUE(pump([&] {
+        return !documents()->isLoading() && documents()->list() && documents()->listRuns() > runs;
+    }));
     EXPECT_FALSE(item(0)->confirmButton());
 }
