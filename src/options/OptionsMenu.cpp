@@ -8,6 +8,7 @@
 #include "options/DocumentsOptions.h"
 #include "options/OptionSubScreen.h"
 #include "options/TopBarIcon.h"
+#include "options/TransactionsOptions.h"
 #include "platform/AppServices.h"
 #include "shell/CashDepositDialog.h"
 #include "shell/CustomButton.h"
@@ -185,6 +186,8 @@ void OptionsMenu::build()
         OptionSubScreen* screen = nullptr;
         if (name == QLatin1String("documents")) {
             screen = new DocumentsOptions(this, this);
+        } else if (name == QLatin1String("transactions")) {
+            screen = new TransactionsOptions(this, this);
         } else {
             screen = new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name),
                                          this);

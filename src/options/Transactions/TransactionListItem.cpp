@@ -1,0 +1,98 @@
+#include "options/Transactions/TransactionListItem.h"
+
+#include "core/Settings.h"
+#include "options/TopBarIcon.h"
+#include "shell/CustomButton.h"
+#include "shell/GlobalStore.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
+
+#include <QPainter>
+
+namespace {
+constexpr qreal kButtonWidth = 64;
+constexpr qreal kButtonHeight = 42;
+constexpr qreal kIcon = 26;
+constexpr qreal kAmountWidth = 120;
+constexpr qreal kKindWidth = 150;
+
+TextField* cell(QGraphicsItem* parent, const QString& name, qreal size, bool bold,
+                const QColor& colour)
+{
+    auto* t = new TextField(parent);
+    t->setName(name);
+    t->setFontSize(size);
+    t->setBold(bold);
+    t->setColor(colour);
+    t->setMouseEnabled(false);
+    return t;
+}
+} // namespace
+
+TransactionListItem::TransactionListItem(int index, const QVariantMap& record, qreal width,
+                                         QGraphicsItem* parent)
+    : ScrollListItem(index, record, width, kHeight, 1, parent),
+      m_row(TransactionRow::fromRecord(record))
+{
+    setName(QStringLiteral("transaction_item_%1").arg(index));
+    qreal x = width - Theme::spacing - kButtonWidth;
+    m_void = new CustomButton(QStringLiteral("void_btn"), QSizeF(kButtonWidth, kButtonHeight),
+                              CustomButton::Look::Danger, false, 4, this);
+    m_void->_disabledFrame = 3;
+    auto* icon = new TopBarIcon(TopBarIcon::Kind::Void, kIcon, Theme::textOnDark, m_void);
+    icon->setPos((kButtonWidth - kIcon) / 2, (kButtonHeight - kIcon) / 2);
+    // The row takes the press so that a drag starting on the button still moves the list.
+    m_void->setMouseEnabled(false);
+    m_void->setPos(x, (kHeight - kButtonHeight) / 2);
+    const QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();
+    if (!Settings::isOnValue(user.value(QStringLiteral("manager"))) || !m_row.isVoidable()) {
+        m_void->_disable();
+    }
+    addEventListener(MOUSE_DOWN, &m_pressAt, [this](const CustomEvent& e) {
+        m_pressAt = QPointF(e.params().value(QStringLiteral("localX")).toDouble(),
+                            e.params().value(QStringLiteral("localY")).toDouble());
+    });
+    addEventListener(tapEventType(), &m_pressAt, [this](const CustomEvent&) {
+        const qreal m = CustomButton::kTouchMargin;
+        if (m_void->_disabled() ||
+            !QRectF(m_void->pos(), m_void->size()).adjusted(-m, -m, m, m).contains(m_pressAt)) {
+            return;
+        }
+        dispatchEvent(BUTTON_TAPPED, {{QStringLiteral("button"), QStringLiteral("void")},
+                                      {QStringLiteral("data"), m_row.toRecord()}});
+    });
+
+    x -= Theme::spacing * 2 + kAmountWidth;
+    auto* amount = cell(this, QStringLiteral("amount_txt"), Theme::fontBody, true,
+                        m_row.price_total < 0 ? Theme::danger : Theme::textOnDark);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setBox(kAmountWidth, kHeight);
+    amount->setPos(x, 0);
+    amount->setText(m_row.amountText());
+
+    x -= Theme::spacing + kKindWidth;
+    m_kind = cell(this, QStringLiteral("kind_txt"), Theme::fontSmall, false, Theme::textMuted);
+    m_kind->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_kind->setBox(kKindWidth, kHeight);
+    m_kind->setPos(x, 0);
+    m_kind->setText(m_row.kindText());
+
+    const qreal textX = Theme::padding;
+    auto* reference =
+        cell(this, QStringLiteral("reference_txt"), Theme::fontBody - 1, true, Theme::textOnDark);
+    reference->setBox(x - textX - Theme::spacing, 24);
+    reference->setPos(textX, 3);
+    reference->setText(m_row.reference_id);
+    auto* date = cell(this, QStringLiteral("date_txt"), Theme::fontSmall, false,
+                      m_row.status == 2 ? Theme::danger : Theme::textMuted);
+    date->setBox(x - textX - Theme::spacing, 20);
+    date->setPos(textX, 27);
+    date->setText(m_row.dateTimeText());
+}
+
+void TransactionListItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->fillRect(QRectF(0, 0, _w(), _h()), Theme::panel);
+    painter->fillRect(QRectF(0, _h() - Theme::borderWidth, _w(), Theme::borderWidth),
+                      Theme::border);
+}
