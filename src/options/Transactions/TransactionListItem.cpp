@@ -38,7 +38,6 @@ TransactionListItem::TransactionListItem(int index, const QVariantMap& record, q
     qreal x = width - Theme::spacing - kButtonWidth;
     m_void = new CustomButton(QStringLiteral("void_btn"), QSizeF(kButtonWidth, kButtonHeight),
                               CustomButton::Look::Danger, false, 4, this);
-    m_void->_disabledFrame = 3;
     auto* icon = new TopBarIcon(TopBarIcon::Kind::Void, kIcon, Theme::textOnDark, m_void);
     icon->setPos((kButtonWidth - kIcon) / 2, (kButtonHeight - kIcon) / 2);
     // The row takes the press so that a drag starting on the button still moves the list.
