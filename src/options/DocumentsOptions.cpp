@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "documents/DeliveryOrderHandler.h"
+#include "options/Documents/DocumentConfirmDialog.h"
 #include "options/Documents/DocumentList.h"
 #include "options/Documents/DocumentListItem.h"
 #include "options/Documents/DocumentPrintDialog.h"
@@ -68,6 +69,9 @@ DocumentsOptions::DocumentsOptions(QGraphicsItem* dialogParent, QGraphicsItem* p
     m_loading->setVisible(false);
     m_empty->setVisible(false);
     m_printDialog = new DocumentPrintDialog(dialogParent);
+    m_confirmDialog = new DocumentConfirmDialog(dialogParent);
+    m_confirmDialog->addEventListener(DocumentConfirmDialog::REFRESH_LIST, this,
+                                      [this](const CustomEvent&) { queryList(); });
 }
 
 DocumentsOptions::~DocumentsOptions()
@@ -273,6 +277,8 @@ void DocumentsOptions::buttonTapped(const CustomEvent& e)
         } else {
             m_printDialog->_show(row);
         }
+    } else if (button == QLatin1String("confirm")) {
+        m_confirmDialog->_show(row);
     }
 }
 
@@ -312,4 +318,5 @@ void DocumentsOptions::_hide(bool immediate)
 void DocumentsOptions::closed()
 {
     m_printDialog->_hide(true);
+    m_confirmDialog->_hide(true);
 }

@@ -10,6 +10,7 @@
 
 class CustomLoginInput;
 class DeliveryOrderHandler;
+class DocumentConfirmDialog;
 class DocumentList;
 class DocumentPrintDialog;
 class SQLite;
@@ -44,7 +45,10 @@ public:
     TextField* emptyField() const { return m_empty; }
     TextField* loadingField() const { return m_loading; }
     DocumentPrintDialog* printDialog() const { return m_printDialog; }
+    DocumentConfirmDialog* confirmDialog() const { return m_confirmDialog; }
     bool isLoading() const { return m_loadingList || m_counting; }
+    // The number of list queries started so far.
+    int listRuns() const { return m_listRun; }
 
 protected:
     void build() override;
@@ -68,6 +72,7 @@ private:
     TextField* m_loading = nullptr;
     DocumentList* m_list = nullptr;
     DocumentPrintDialog* m_printDialog = nullptr;
+    DocumentConfirmDialog* m_confirmDialog = nullptr;
     std::shared_ptr<DeliveryOrderHandler> m_reprint;
     Clock::TimerId m_searchTimer = 0;
     int m_listRun = 0;

@@ -147,6 +147,16 @@ ScreenMain::~ScreenMain()
     if (m_firstFrame) {
         FrameClock::removeFrameListener(m_firstFrame);
     }
+    // The slides reach back into this screen and its dialogs while they go, so they go first,
+    // while this is still a whole ScreenMain; the base class would only reach them after.
+    delete _optionsMenu;
+    delete _screenOrdersList;
+    delete _screenInvoice;
+    delete _screenPIN;
+    _optionsMenu = nullptr;
+    _screenOrdersList = nullptr;
+    _screenInvoice = nullptr;
+    _screenPIN = nullptr;
 }
 
 void ScreenMain::layOut()

@@ -109,6 +109,8 @@ bool TerminalServer::applyListening()
         m_server.pauseAccepting();
         m_filler = new QTcpSocket(this);
         m_filler->connectToHost(QHostAddress::LocalHost, m_port);
+        // Held until the filler has its place, so no attempt made after this can take it.
+        m_filler->waitForConnected(2000);
         log(QStringLiteral("connections are no longer taken"));
     } else {
         m_server.resumeAccepting();
