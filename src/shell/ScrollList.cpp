@@ -226,11 +226,19 @@ ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bo
     if (animate) {
         item->_highlight();
     }
-    if (focus && m_contentHeight > m_bounds.height()) {
-        stopGlide();
-        setPosition(-(item->y() - m_bounds.height() + item->_h()));
+    if (focus) {
+        _focusItem(item);
     }
     return item;
+}
+
+void ScrollList::_focusItem(const ScrollListItem* item)
+{
+    if (!item || m_contentHeight <= m_bounds.height()) {
+        return;
+    }
+    stopGlide();
+    setPosition(-(item->y() - m_bounds.height() + item->_h()));
 }
 
 void ScrollList::_deleteItem(int id)

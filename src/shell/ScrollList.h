@@ -49,6 +49,8 @@ public:
     void _regenerateList(const QRectF& bounds);
     ScrollListItem* _addItem(const QVariantMap& record, bool animate = false, bool focus = false);
     void _deleteItem(int id);
+    // Moves the content so that `item` stands at the viewport's bottom, when the items overflow.
+    void _focusItem(const ScrollListItem* item);
     void _select(int index);
     void _unselectAll();
 

@@ -145,6 +145,30 @@ TEST_F(ScreenInvoiceTest, TilesMergeOnlyWithTheLastLine)
     EXPECT_TRUE(screen->_invoiceList->_getList().isEmpty());
 }
 
+TEST_F(ScreenInvoiceTest, AMergedLineIsScrolledIntoView)
+{
+    showSales();
+    for (int i = 0; i < 16; ++i) {
+        tap(tile(i % 2));
+    }
+    InvoiceList* list = screen->_invoiceList;
+    ASSERT_EQ(receipt().size(), 16);
+    ASSERT_GT(list->contentHeight(), list->_bounds().height());
+    // Scrolled back to the first lines, the merge into the last one brings it back in view.
+    const QPointF from = at(list) - QPointF(0, 100 * ratio);
+    for (int i = 0; i < 3; ++i) {
+        driver->drag(from, from + QPointF(0, 200 * ratio), 10, [this] { clock->advance(16); });
+        settle(2000);
+    }
+    ASSERT_DOUBLE_EQ(list->position(), 0);
+    tap(tile(1));
+    settle(600);
+    ASSERT_EQ(receipt().size(), 16);
+    EXPECT_EQ(receipt()[15].value("quantity").toDouble(), 2);
+    const ScrollListItem* last = line(15);
+    EXPECT_DOUBLE_EQ(last->y() + last->_h() + list->position(), list->_bounds().height());
+}
+
 TEST_F(ScreenInvoiceTest, SearchMatchesAsTypedWithCaseFoldedLetters)
 {
     showSales();
