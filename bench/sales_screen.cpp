@@ -256,7 +256,7 @@ void BM_LargestCategoryTap(benchmark::State& state)
         testloop::runUntil(
             [&scene, &tiles] {
                 ArtList* list = scene.screen->artList();
-                return list && (tiles = static_cast<int>(list->_items().size())) > 0;
+                return list && (tiles = static_cast<int>(list->itemCount())) > 0;
             },
             30000);
         scene.draw();

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-connectivity-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins
-    libsqlite3-dev libqrencode-dev qtkeychain-qt6-dev
+    libsqlite3-dev sqlite3 libqrencode-dev qtkeychain-qt6-dev
     fonts-croscore fonts-dejavu-core
     tigervnc-standalone-server tigervnc-tools xauth
     googletest libgtest-dev libgmock-dev libbenchmark-dev

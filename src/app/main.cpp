@@ -6,6 +6,7 @@
 #include "peripherals/Bankart/TerminalAddress.h"
 #include "peripherals/Printing/PrinterAddress.h"
 #include "platform/AppPaths.h"
+#include "platform/DocumentsDir.h"
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScreenMain.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zelvik-pos"));
     QApplication::setApplicationVersion(QStringLiteral(ZELVIK_VERSION));
     AppPaths::initFromArguments(QApplication::arguments());
+    DocumentsDir::initFromArguments(QApplication::arguments());
 
     Settings::_init();
     BackofficeAddress::applyArguments(QApplication::arguments());

@@ -313,7 +313,15 @@ void ConnectedPayments::monetaCancel()
         }
         monetaCancelComplete();
     });
-    d.addEventListener(QStringLiteral("monetaError"), this, [this](const CustomEvent&) {
+    d.addEventListener(QStringLiteral("monetaError"), this, [this](const CustomEvent& e) {
+        if (m_cancelTimer != 0) {
+            // The cancel is still waiting for the busy client, so nothing was cancelled: the
+            // attempt itself ended (its validity ran out, say) and is shown as such.
+            clearTimer(m_cancelTimer);
+            m_cancelling = false;
+            monetaError(e.params());
+            return;
+        }
         // The cancel failed: the attempt goes on, and Cancel can be tapped again.
         m_cancelling = false;
         listenMonetaPayment();

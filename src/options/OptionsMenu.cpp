@@ -5,8 +5,10 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "options/AboutOptions.h"
 #include "options/DocumentsOptions.h"
 #include "options/OptionSubScreen.h"
+#include "options/ReportOptions.h"
 #include "options/TopBarIcon.h"
 #include "options/TransactionsOptions.h"
 #include "platform/AppServices.h"
@@ -188,6 +190,10 @@ void OptionsMenu::build()
             screen = new DocumentsOptions(this, this);
         } else if (name == QLatin1String("transactions")) {
             screen = new TransactionsOptions(this, this);
+        } else if (name == QLatin1String("report")) {
+            screen = new ReportOptions(this, this);
+        } else if (name == QLatin1String("about")) {
+            screen = new AboutOptions(this);
         } else {
             screen = new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name),
                                          this);

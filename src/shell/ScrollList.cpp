@@ -1,10 +1,10 @@
 #include "shell/ScrollList.h"
 
 #include "platform/Clock.h"
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScrollListItem.h"
 #include "shell/ScrollListPicture.h"
+#include "ui/Stage.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 ScrollList::ScrollList(const QRectF& bounds, Layout layout, QGraphicsItem* parent)
     : DisplayObject(parent), m_bounds(bounds), m_layout(layout)
@@ -68,16 +69,24 @@ void ScrollList::_populateList(const QVariantList& records, bool selectFirst)
 {
     qDeleteAll(m_items);
     m_items.clear();
+    dropPending();
     m_itemsIndex = 0;
     m_shownFirst = m_shownLast = 0;
-    for (const QVariant& r : records) {
-        ScrollListItem* item = makeItem(m_itemsIndex, r.toMap());
-        if (!item) {
-            continue;
+    if (m_layout == Layout::Grid) {
+        // Tiles of a large category are many: the first is made now (it gives the tile size),
+        // the others as they come near the viewport.
+        m_pending = records;
+        makePending(0);
+    } else {
+        for (const QVariant& r : records) {
+            ScrollListItem* item = makeItem(m_itemsIndex, r.toMap());
+            if (!item) {
+                continue;
+            }
+            wireItem(item);
+            m_items.append(item);
+            ++m_itemsIndex;
         }
-        wireItem(item);
-        m_items.append(item);
-        ++m_itemsIndex;
     }
     layOut();
     if (selectFirst && !m_items.isEmpty()) {
@@ -149,8 +158,61 @@ void ScrollList::_regenerateList(const QRectF& bounds)
     setPosition(m_position);
 }
 
+const QList<ScrollListItem*>& ScrollList::_items() const
+{
+    // Making the waiting tiles changes no visible state: they are hidden until shown.
+    const_cast<ScrollList*>(this)->makePending(std::numeric_limits<double>::infinity());
+    return m_items;
+}
+
+void ScrollList::dropPending()
+{
+    m_pending.clear();
+    m_pendingNext = 0;
+}
+
+void ScrollList::makePending(double bottom)
+{
+    if (m_pendingNext >= m_pending.size()) {
+        return;
+    }
+    const qreal width = m_bounds.width();
+    // One viewport beyond what is asked, so a small move shows made tiles.
+    const double limit = bottom + m_bounds.height();
+    bool made = false;
+    while (m_pendingNext < m_pending.size()) {
+        const ScrollListItem* last = m_items.isEmpty() ? nullptr : m_items.last();
+        if (last && last->y() >= limit) {
+            break;
+        }
+        ScrollListItem* item = makeItem(m_itemsIndex, m_pending.at(m_pendingNext++).toMap());
+        if (!item) {
+            continue;
+        }
+        // The same rule as layOut's grid.
+        if (!last) {
+            item->setPos(0, 0);
+        } else if (last->x() + last->_w() + item->_w() <= width) {
+            item->setPos(last->x() + last->_w(), last->y());
+        } else {
+            item->setPos(0, last->y() + last->_h());
+        }
+        wireItem(item);
+        m_items.append(item);
+        ++m_itemsIndex;
+        made = true;
+    }
+    if (m_pendingNext >= m_pending.size()) {
+        dropPending();
+    }
+    if (made) {
+        updateContentHeight();
+    }
+}
+
 ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bool focus)
 {
+    makePending(std::numeric_limits<double>::infinity());
     ScrollListItem* item = makeItem(m_itemsIndex, record);
     if (!item) {
         return nullptr;
@@ -164,11 +226,19 @@ ScrollListItem* ScrollList::_addItem(const QVariantMap& record, bool animate, bo
     if (animate) {
         item->_highlight();
     }
-    if (focus && m_contentHeight > m_bounds.height()) {
-        stopGlide();
-        setPosition(-(item->y() - m_bounds.height() + item->_h()));
+    if (focus) {
+        _focusItem(item);
     }
     return item;
+}
+
+void ScrollList::_focusItem(const ScrollListItem* item)
+{
+    if (!item || m_contentHeight <= m_bounds.height()) {
+        return;
+    }
+    stopGlide();
+    setPosition(-(item->y() - m_bounds.height() + item->_h()));
 }
 
 void ScrollList::_deleteItem(int id)
@@ -176,6 +246,7 @@ void ScrollList::_deleteItem(int id)
     if (m_motion.isMoving()) {
         return;
     }
+    makePending(std::numeric_limits<double>::infinity());
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [id](ScrollListItem* i) { return i->_id() == id; });
     if (it == m_items.end()) {
@@ -197,8 +268,9 @@ void ScrollList::_deleteItem(int id)
 QList<QVariantMap*> ScrollList::_getList() const
 {
     QList<QVariantMap*> out;
-    out.reserve(m_items.size());
-    for (ScrollListItem* item : m_items) {
+    const QList<ScrollListItem*>& items = _items();
+    out.reserve(items.size());
+    for (ScrollListItem* item : items) {
         out << &item->_itemData();
     }
     return out;
@@ -206,6 +278,9 @@ QList<QVariantMap*> ScrollList::_getList() const
 
 void ScrollList::_select(int index)
 {
+    while (index >= m_items.size() && m_pendingNext < m_pending.size()) {
+        makePending(m_items.isEmpty() ? 0 : m_items.last()->y() + m_items.last()->_h());
+    }
     if (index >= 0 && index < m_items.size()) {
         m_items[index]->_select();
     }
@@ -265,6 +340,17 @@ void ScrollList::updateContentHeight()
         if (m_layout != Layout::Grid || item->x() == 0) {
             break;
         }
+    }
+    if (m_pendingNext < m_pending.size() && !m_items.isEmpty()) {
+        // The tiles still to be made fill the rest of the last row, then whole rows.
+        const ScrollListItem* last = m_items.last();
+        const qsizetype perRow =
+            std::max<qsizetype>(1, qsizetype(std::floor(m_bounds.width() / last->_w())));
+        const qsizetype column = std::min<qsizetype>(perRow - 1, qRound(last->x() / last->_w()));
+        const qsizetype waiting = m_pending.size() - m_pendingNext;
+        const qsizetype rows =
+            (std::max<qsizetype>(0, waiting - (perRow - 1 - column)) + perRow - 1) / perRow;
+        h = std::max(h, last->y() + last->_h() + rows * last->_h());
     }
     if (m_panel) {
         h = std::max(h, nodeHeight(m_panel));
@@ -469,6 +555,7 @@ std::pair<int, int> ScrollList::itemRange(double top, double bottom) const
 
 void ScrollList::showWindow(double top, double bottom)
 {
+    makePending(bottom);
     const auto [first, last] = itemRange(top, bottom);
     for (int i = m_shownFirst; i < m_shownLast && i < m_items.size(); ++i) {
         if (i < first || i >= last) {

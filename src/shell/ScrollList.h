@@ -1,9 +1,9 @@
 #pragma once
 
+#include "shell/ScrollMotion.h"
 #include "ui/DisplayObject.h"
 #include "ui/KineticThrow.h"
 #include "ui/Tween.h"
-#include "shell/ScrollMotion.h"
 
 #include <QList>
 #include <QPointer>
@@ -49,10 +49,16 @@ public:
     void _regenerateList(const QRectF& bounds);
     ScrollListItem* _addItem(const QVariantMap& record, bool animate = false, bool focus = false);
     void _deleteItem(int id);
+    // Moves the content so that `item` stands at the viewport's bottom, when the items overflow.
+    void _focusItem(const ScrollListItem* item);
     void _select(int index);
     void _unselectAll();
 
-    const QList<ScrollListItem*>& _items() const { return m_items; }
+    // Every item: a grid makes its tiles as they scroll into view, so asking for all of them
+    // makes the rest.
+    const QList<ScrollListItem*>& _items() const;
+    // The number of items, made or still to be made.
+    qsizetype itemCount() const { return m_items.size() + (m_pending.size() - m_pendingNext); }
     // The items' own records in display order: a change made through one reaches its item.
     QList<QVariantMap*> _getList() const;
     DisplayObject* _content() const { return m_content; }
@@ -99,6 +105,10 @@ private:
     void showViewportWindow();
     void resetWindow();
     std::pair<int, int> itemRange(double top, double bottom) const;
+    // Makes the records still waiting, in order, until the made ones reach `bottom` of the
+    // content (all of them for infinity).
+    void makePending(double bottom);
+    void dropPending();
 
     QRectF m_bounds;
     Layout m_layout;
@@ -107,6 +117,8 @@ private:
     DisplayObject* m_content = nullptr;
     ScrollListPicture* m_picture = nullptr;
     QList<ScrollListItem*> m_items;
+    QVariantList m_pending; // a grid's records from m_pendingNext on have no item yet
+    qsizetype m_pendingNext = 0;
     QPointer<DisplayObject> m_panel;
     int m_itemsIndex = 0;
     int m_shownFirst = 0; // items [m_shownFirst, m_shownLast) are visible

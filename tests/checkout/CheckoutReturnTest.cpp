@@ -75,3 +75,50 @@ TEST_F(CheckoutReturnTest, AReturnReferringToAFoundAndATypedInvoice)
     // The references went with the fiscal confirmation.
     EXPECT_EQ(value("SELECT furs_confirmed FROM invoices WHERE id <> 40").toInt(), 1);
 }
+
+TEST_F(CheckoutReturnTest, ATypedReferenceAloneIsCheckedThenStoredAsParsed)
+{
+    syncFirst();
+    useSink();
+    Settings::_writeLocalSettings("print_duplicate", "0");
+    Settings::_writeLocalSettings("date_format", "d.m.Y");
+    m_receipt.lines = {ReceiptStandIn::line(1, "Kava", -2, 1.80, 0.22)};
+
+    m_dialog->_show();
+    ASSERT_TRUE(waitSlide("voidpart_list"));
+    tap("voidpart_list", "manual");
+    ASSERT_TRUE(waitSlide("voidpart_manual"));
+    CheckoutSlide* manual = m_dialog->slide("voidpart_manual");
+    auto* number = manual->child<CustomLoginInput>("number_input");
+    auto* datetime = manual->child<CustomLoginInput>("datetime_input");
+    // Not a calendar date, then no number above 0: each is refused where it was typed.
+    for (const auto& [num, when] : {std::pair<QString, QString>{"PP1-BLG1-12", "30.2.2026 10:00"},
+                                    std::pair<QString, QString>{"PP1-BLG1-0", "2.3.2026 10:00"}}) {
+        number->_setInputValue(num);
+        datetime->_setInputValue(when);
+        tap("voidpart_manual", "ok");
+        testloop::runUntil([] { return false; }, 300);
+        EXPECT_EQ(m_dialog->_screenCurr, "voidpart_manual") << num.toStdString();
+        EXPECT_TRUE(m_dialog->references()->chosen().isEmpty());
+    }
+    number->_setInputValue("PP1-BLG1-12");
+    datetime->_setInputValue("2.3.2026 8:05:09");
+    tap("voidpart_manual", "ok");
+    ASSERT_TRUE(waitSlide("voidpart_list"));
+    ASSERT_EQ(m_dialog->references()->chosen().size(), 1);
+    tap("voidpart_list", "ok");
+    ASSERT_TRUE(waitSlide("payment_type"));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+    tap("payment_type", "ok");
+    ASSERT_TRUE(waitSlide("closed", 30000)) << m_dialog->_screenCurr.toStdString();
+
+    const QVariantList refs = rows("SELECT * FROM invoices_void_references");
+    ASSERT_EQ(refs.size(), 1);
+    EXPECT_EQ(refs[0].toMap().value("doc_number").toInt(), 12);
+    EXPECT_EQ(refs[0].toMap().value("business_premise_prefix").toString(), "PP1");
+    EXPECT_EQ(refs[0].toMap().value("pos_prefix").toString(), "BLG1");
+    EXPECT_EQ(refs[0].toMap().value("doc_datetime").toString(), "2026-03-02 08:05:09");
+    EXPECT_DOUBLE_EQ(value("SELECT amount_total FROM invoices_payments").toDouble(), -3.60);
+    EXPECT_EQ(value("SELECT furs_confirmed FROM invoices").toInt(), 1);
+}

@@ -132,9 +132,12 @@ TEST_F(DocumentsApp, ListsCountsAndRowButtonsByStateAndRights)
     EXPECT_TRUE(item(4)->voidButton()->_disabled());
     EXPECT_TRUE(item(2)->voidButton()->_disabled());
     EXPECT_FALSE(item(2)->fiscalMark());
-    EventRecorder taps(documents()->list()->events(), {"buttonTapped"});
-    tap(item(0)->voidButton());
-    EXPECT_EQ(taps.count("buttonTapped"), 0) << "a disabled Void does nothing";
+    {
+        // Gone before the list it hears is rebuilt below.
+        EventRecorder taps(documents()->list()->events(), {"buttonTapped"});
+        tap(item(0)->voidButton());
+        EXPECT_EQ(taps.count("buttonTapped"), 0) << "a disabled Void does nothing";
+    }
 
     // A non-manager: Void disabled on every row.
     QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();

@@ -61,7 +61,8 @@ TEST_F(ScreenInvoiceTest, RestartGivesHeaderTabsFirstCategoryAndAnEmptyReceipt)
     const QString expected = QStringLiteral("Invoice %1-%2-2026")
                                  .arg(Settings::text("doc_prefix"))
                                  .arg(Settings::text("doc_last_number"), 6, QLatin1Char('0'));
-    EXPECT_EQ(plain(screen->headerField()), expected);
+    EXPECT_TRUE(waitFor([this, expected] { return plain(screen->headerField()) == expected; }))
+        << plain(screen->headerField()).toStdString();
     EXPECT_TRUE(screen->finishButton()->isVisible());
     EXPECT_FALSE(screen->saveButton()->isVisible());
     EXPECT_EQ(menu->searchResets, 1);
@@ -82,19 +83,38 @@ TEST_F(ScreenInvoiceTest, RestartGivesHeaderTabsFirstCategoryAndAnEmptyReceipt)
     EXPECT_EQ(printDialog->shows, 0);
 }
 
-TEST_F(ScreenInvoiceTest, HeaderNumberRestartsInANewYearOnlyWhenAsked)
+TEST_F(ScreenInvoiceTest, HeaderNumberIsTheOneTheCheckoutTakesNext)
 {
+    showSales();
+    const auto header = [this](const QString& number) {
+        screen->_resetInvoice();
+        const QString expected = QStringLiteral("Invoice ") + number;
+        const bool shown =
+            waitFor([this, expected] { return plain(screen->headerField()) == expected; });
+        return shown ? QString() : plain(screen->headerField());
+    };
+    const QString pos = Settings::text("doc_prefix");
     Settings::_writeLocalSettings("doc_last_year", "2025");
     Settings::_writeLocalSettings("doc_last_number", "41");
     Settings::_writeLocalSettings("doc_fy_reset", "1");
-    EXPECT_TRUE(ScreenInvoice::headerNumber().endsWith("-000001-2026"));
+    EXPECT_EQ(header(pos + "-000001-2026"), QString());
     Settings::_writeLocalSettings("doc_fy_reset", "0");
-    EXPECT_TRUE(ScreenInvoice::headerNumber().endsWith("-000041-2026"));
+    EXPECT_EQ(header(pos + "-000041-2026"), QString());
+    // Reading the number writes nothing.
+    EXPECT_EQ(Settings::text("doc_last_year"), "2025");
+    EXPECT_EQ(Settings::text("doc_last_number"), "41");
+
+    // An invoice stored under the same prefixes above the sequence: the next one follows it.
+    ASSERT_TRUE(sql("INSERT INTO invoices (id, doc_number, doc_prefix, pos_prefix, "
+                    "business_premise_prefix, doc_format) VALUES (1, 57, '2026', :pos, :bp, 1)",
+                    {{"pos", pos}, {"bp", Settings::text("bp_prefix")}}));
+    EXPECT_EQ(header(pos + "-000058-2026"), QString());
+
     Settings::_writeLocalSettings("doc_format", "2");
     Settings::_writeLocalSettings("bp_prefix", "PP1");
     Settings::_writeLocalSettings("doc_prefix", "BL1");
     Settings::_writeLocalSettings("doc_last_number", "7");
-    EXPECT_EQ(ScreenInvoice::headerNumber(), "PP1-BL1-7");
+    EXPECT_EQ(header("PP1-BL1-7"), QString());
 }
 
 TEST_F(ScreenInvoiceTest, TilesMergeOnlyWithTheLastLine)
@@ -123,6 +143,30 @@ TEST_F(ScreenInvoiceTest, TilesMergeOnlyWithTheLastLine)
     EXPECT_EQ(printDialog->shows, 1);
     printDialog->issue();
     EXPECT_TRUE(screen->_invoiceList->_getList().isEmpty());
+}
+
+TEST_F(ScreenInvoiceTest, AMergedLineIsScrolledIntoView)
+{
+    showSales();
+    for (int i = 0; i < 16; ++i) {
+        tap(tile(i % 2));
+    }
+    InvoiceList* list = screen->_invoiceList;
+    ASSERT_EQ(receipt().size(), 16);
+    ASSERT_GT(list->contentHeight(), list->_bounds().height());
+    // Scrolled back to the first lines, the merge into the last one brings it back in view.
+    const QPointF from = at(list) - QPointF(0, 100 * ratio);
+    for (int i = 0; i < 3; ++i) {
+        driver->drag(from, from + QPointF(0, 200 * ratio), 10, [this] { clock->advance(16); });
+        settle(2000);
+    }
+    ASSERT_DOUBLE_EQ(list->position(), 0);
+    tap(tile(1));
+    settle(600);
+    ASSERT_EQ(receipt().size(), 16);
+    EXPECT_EQ(receipt()[15].value("quantity").toDouble(), 2);
+    const ScrollListItem* last = line(15);
+    EXPECT_DOUBLE_EQ(last->y() + last->_h() + list->position(), list->_bounds().height());
 }
 
 TEST_F(ScreenInvoiceTest, SearchMatchesAsTypedWithCaseFoldedLetters)
@@ -370,6 +414,27 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
     EXPECT_EQ(plain(screen->_invoiceTotals->partnerButton()->labelField()), "Kavarna Lipa d.o.o.");
     EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
     EXPECT_TRUE(screen->acceptsTransfer());
+}
+
+TEST_F(ScreenInvoiceTest, ANewOpenOrderFollowsTheHighestStoredNumber)
+{
+    // An order stored but never counted (a kill between the save and the raise) is not
+    // numbered twice.
+    Settings::_writeLocalSettings("orders", "1");
+    Settings::_writeLocalSettings("orders_doc_last_number", "5");
+    Settings::_writeLocalSettings("orders_doc_last_year", "2026");
+    ASSERT_TRUE(sql("INSERT INTO orders (id, doc_number, doc_prefix, pos_prefix, active) "
+                    "VALUES (900, 9, '2026', :pos, 1)",
+                    {{"pos", Settings::text("doc_prefix")}}));
+    showSales({{"restart", true}, {"order_id", "new"}, {"position_id", 4}});
+    tap(tile(0));
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
+    settle();
+    EXPECT_EQ(
+        value("SELECT doc_number FROM orders WHERE id = :id", {{"id", screen->_orderID}}).toInt(),
+        10);
+    EXPECT_EQ(Settings::text("orders_doc_last_number"), "11");
 }
 
 TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)

@@ -1,13 +1,13 @@
 #include "ListTestItems.h"
 
-#include "ui/RectShape.h"
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "shell/ScrollList.h"
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
 
 #include <gtest/gtest.h>
 
@@ -425,4 +425,57 @@ TEST_F(ScrollListScene, AddingWithFocusShowsTheNewItemOnlyWhenTheItemsOverflow)
     // The records handed out are the items' own.
     (*list->_getList().at(7))["title"] = "changed";
     EXPECT_EQ(last->_itemData().value("title"), "changed");
+}
+
+TEST_F(ScrollListScene, AGridMakesItsTilesAsTheyScrollIntoView)
+{
+    // 5000 tiles, two a row of 68: the height is the whole grid's from the start, but only
+    // the tiles near the viewport are made; the rest come as the list moves, in the places
+    // the full layout gives them.
+    delete list;
+    list = new ScrollList(QRectF(kListX, kListY, 480, 400), ScrollList::Layout::Grid);
+    int made = 0;
+    list->setItemFactory([&made](int i, const QVariantMap& r) -> ScrollListItem* {
+        ++made;
+        return new TestTileItem(i, r);
+    });
+    stage->layer(Stage::Layer::Screens)->addChild(list);
+    list->_populateList(rows(5000), true);
+    list->_render();
+    EXPECT_EQ(list->itemCount(), 5000);
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 2500 * 68);
+    EXPECT_LE(made, 2 * (2 * 400 / 68 + 2));
+    EXPECT_GE(made, 2 * (400 / 68 + 1));
+    SceneRenderer::renderStage(*stage);
+
+    for (int position = -300; position >= -3000; position -= 300) {
+        dragTo(position); // drags that stay on the list
+    }
+    ASSERT_DOUBLE_EQ(list->position(), -3000);
+    step(1000);
+    EXPECT_FALSE(list->bitmapMode());
+    const int afterDrag = made;
+    EXPECT_LT(afterDrag, 5000 / 10);
+    SceneRenderer::renderStage(*stage);
+
+    // Asking for every item makes the rest, laid out as the grid lays them.
+    const auto& items = list->_items();
+    EXPECT_EQ(made, 5000);
+    ASSERT_EQ(items.size(), 5000);
+    for (int i : {0, 1, 2, 87, 88, 4999}) {
+        EXPECT_DOUBLE_EQ(items[i]->x(), (i % 2) * 210) << i;
+        EXPECT_DOUBLE_EQ(items[i]->y(), (i / 2) * 68) << i;
+    }
+    EXPECT_TRUE(items[0]->_selected());
+    int shown = 0;
+    for (const ScrollListItem* item : items) {
+        if (item->isVisible()) {
+            ++shown;
+            EXPECT_LT(item->y() - 3000, 400);
+            EXPECT_GT(item->y() + 68 - 3000, 0);
+        }
+    }
+    // Every tile reaching into the viewport was made and shows: rows 44 to 49.
+    EXPECT_EQ(shown, 2 * 6);
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 2500 * 68);
 }

@@ -47,6 +47,9 @@ void InvoiceList::_addItem(const QVariantMap& record, bool animate, bool focus, 
         if (animate) {
             last->_addEffectExec();
         }
+        if (focus) {
+            _focusItem(last);
+        }
     } else {
         ScrollList::_addItem(record, animate, focus);
     }

@@ -1,6 +1,7 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "backoffice/ArticleSearchIndex.h"
+#include "checkout/DocumentNumbering.h"
 #include "checkout/PrintDialog.h"
 #include "core/FormatHelper.h"
 #include "core/LangPack.h"
@@ -342,22 +343,29 @@ void ScreenInvoice::_clearMemory()
     }
 }
 
-QString ScreenInvoice::headerNumber()
+void ScreenInvoice::showHeaderNumber()
 {
-    const int year = Clock::now().date().year();
-    qint64 n = Settings::integer(SettingsKeys::doc_last_number, 1);
-    if (Settings::integer(SettingsKeys::doc_last_year) != year &&
-        Settings::number(SettingsKeys::doc_fy_reset) != 0) {
-        n = 1;
+    // The number the checkout takes next, read without taking it; a reset meanwhile replaces
+    // the question, so a late answer never overwrites a newer header.
+    if (m_headerNumbering) {
+        m_headerNumbering->removeEventListener(QStringLiteral("numberPeeked"), this);
+        m_headerNumbering->removeEventListener(QStringLiteral("numberError"), this);
     }
-    if (Settings::text(SettingsKeys::doc_format) == QLatin1String("2")) {
-        return FormatHelper::_formatDocNumber(n, QVariant(),
-                                              QStringList{Settings::text(SettingsKeys::bp_prefix),
-                                                          Settings::text(SettingsKeys::doc_prefix)},
-                                              false);
-    }
-    return FormatHelper::_formatDocNumber(n, QString::number(year),
-                                          Settings::text(SettingsKeys::doc_prefix), true);
+    m_headerNumbering = DocumentNumbering::create();
+    auto show = [this](const QString& number) {
+        QString text = QStringLiteral("<b>") + LangPack::tr(QStringLiteral("invoice_doc"));
+        if (!number.isEmpty()) {
+            text += QStringLiteral(" ") + number.toHtmlEscaped();
+        }
+        text += QStringLiteral("</b>");
+        (ordersMode() ? m_header2 : m_header)->setHtmlText(text);
+    };
+    show({});
+    m_headerNumbering->addEventListener(
+        QStringLiteral("numberPeeked"), this, [show](const CustomEvent& e) {
+            show(e.params().value(QStringLiteral("text")).toString());
+        });
+    m_headerNumbering->_peek(DocumentNumbering::Sequence::Invoices);
 }
 
 void ScreenInvoice::_resetInvoice()
@@ -385,10 +393,8 @@ void ScreenInvoice::_resetInvoice()
     _invoiceList->addEventListener(InvoiceList::MASTER_DISCOUNT_RESTART, this,
                                    [this](const CustomEvent&) { onMasterDiscountRestart(); });
 
-    const QString text = QStringLiteral("<b>") + LangPack::tr(QStringLiteral("invoice_doc")) +
-                         QStringLiteral(" ") + headerNumber() + QStringLiteral("</b>");
+    showHeaderNumber();
     if (ordersMode()) {
-        m_header2->setHtmlText(text);
         QString pos;
         if (!_positionTitle.isEmpty()) {
             pos = _positionTitle.toHtmlEscaped();
@@ -397,8 +403,6 @@ void ScreenInvoice::_resetInvoice()
             }
         }
         m_position->setHtmlText(pos);
-    } else {
-        m_header->setHtmlText(text);
     }
     _invoiceTotals->_restartTotals();
     _partnerData = {};
@@ -906,29 +910,49 @@ void ScreenInvoice::_saveTapped()
     OrderHandler::_orderDelete(_orderID.toLongLong(), true, true);
 }
 
+void ScreenInvoice::saveFailed()
+{
+    m_saving = false;
+    blocker(false);
+    m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
+    setSaveEnabled(true);
+    dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
+}
+
 void ScreenInvoice::buildAndSave()
 {
-    const QDateTime now = Clock::now();
-    const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const int year = now.date().year();
     const bool isNew = _orderID.isEmpty() || _orderID == QLatin1String("new");
+    if (!isNew) {
+        // Saving a stored order again keeps its number and takes none.
+        saveOrder({});
+        return;
+    }
+    m_orderNumbering = DocumentNumbering::create();
+    m_orderNumbering->addEventListener(
+        QStringLiteral("numberTaken"), this, [this](const CustomEvent& e) {
+            m_orderNumbering->removeEventListener(QStringLiteral("numberError"), this);
+            saveOrder(e.params());
+        });
+    m_orderNumbering->addEventListener(
+        QStringLiteral("numberError"), this, [this](const CustomEvent&) {
+            // Nothing was stored: the receipt may be saved again.
+            m_orderNumbering->removeEventListener(QStringLiteral("numberTaken"), this);
+            saveFailed();
+        });
+    m_orderNumbering->_take(DocumentNumbering::Sequence::Orders);
+}
+
+void ScreenInvoice::saveOrder(const QVariantMap& taken)
+{
+    const QString nowText = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool isNew = !taken.isEmpty();
     QVariantMap head;
     head.insert(QStringLiteral("id"),
                 isNew ? QVariant(QStringLiteral("new")) : QVariant(_orderID.toLongLong()));
-    qint64 number = 0;
+    const qint64 number = taken.value(QStringLiteral("doc_number")).toLongLong();
     if (isNew) {
-        number = Settings::integer(SettingsKeys::orders_doc_last_number, 1);
-        if (Settings::integer(SettingsKeys::orders_doc_last_year) != year) {
-            if (Settings::number(SettingsKeys::doc_fy_reset) != 0) {
-                number = 1;
-                Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_number,
-                                              QStringLiteral("1"));
-            }
-            Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_year,
-                                          QString::number(year));
-        }
         head.insert(QStringLiteral("doc_number"), number);
-        head.insert(QStringLiteral("doc_prefix"), QString::number(year));
+        head.insert(QStringLiteral("doc_prefix"), taken.value(QStringLiteral("doc_prefix")));
         head.insert(QStringLiteral("datetime_start"), nowText);
         head.insert(QStringLiteral("datetime_end"), nowText);
         head.insert(QStringLiteral("active"), 1);
@@ -990,23 +1014,19 @@ void ScreenInvoice::buildAndSave()
         QStringLiteral("orderSaved"), this, [this, isNew, number](const CustomEvent&) {
             OrderHandler::removeAllListeners(this);
             if (isNew) {
-                Settings::_writeLocalSettings(SettingsKeys::orders_doc_last_number,
-                                              QString::number(number + 1));
+                DocumentNumbering::_raise(DocumentNumbering::Sequence::Orders, number);
             }
             _orderID = QString::number(OrderHandler::_getID());
             callOptionsMenu("_ordersUpdateCount");
             saveFinished();
         });
-    OrderHandler::addEventListener(
-        QStringLiteral("orderSaveError"), this, [this](const CustomEvent&) {
-            // The stored order is as it was; the receipt may be saved again.
-            OrderHandler::removeAllListeners(this);
-            m_saving = false;
-            blocker(false);
-            m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
-            setSaveEnabled(true);
-            dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
-        });
+    OrderHandler::addEventListener(QStringLiteral("orderSaveError"), this,
+                                   [this](const CustomEvent&) {
+                                       // The stored order is as it was; the receipt may be saved
+                                       // again.
+                                       OrderHandler::removeAllListeners(this);
+                                       saveFailed();
+                                   });
     OrderHandler::_setData(head.value(QStringLiteral("id")), OrderData{head, content});
     OrderHandler::_orderSave();
 }

@@ -13,6 +13,7 @@
 class ArtList;
 class CatsList;
 class CustomButton;
+class DocumentNumbering;
 class InvoiceList;
 class InvoiceTotals;
 class LotNumberDialog;
@@ -108,7 +109,6 @@ public:
     CustomButton* clearButton() const { return m_clear; }
     bool saveEnabled() const { return m_saveEnabled; }
     int pendingScans() const { return static_cast<int>(m_scans.size()) + (m_scanBusy ? 1 : 0); }
-    static QString headerNumber();
 
 private:
     void layOut();
@@ -138,7 +138,10 @@ private:
     void printOrder();
     void openDrawer();
     void applyMasterDiscount(double percent, bool manual);
+    void showHeaderNumber();
     void buildAndSave();
+    void saveOrder(const QVariantMap& taken);
+    void saveFailed();
     void saveFinished();
     void loadOrder(const QString& id);
     void loadTransfer(const QVariantMap& document);
@@ -162,6 +165,8 @@ private:
     std::shared_ptr<SQLite> m_searchDb;
     std::shared_ptr<SQLite> m_scanDb;
     std::shared_ptr<SQLite> m_loadDb;
+    std::shared_ptr<DocumentNumbering> m_headerNumbering;
+    std::shared_ptr<DocumentNumbering> m_orderNumbering;
     TextField* m_header = nullptr;
     TextField* m_header2 = nullptr;
     TextField* m_position = nullptr;
