@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "options/DocumentsOptions.h"
+#include "options/SetupOptions.h"
 #include "options/OptionSubScreen.h"
 #include "options/TopBarIcon.h"
 #include "platform/AppServices.h"
@@ -185,6 +186,8 @@ void OptionsMenu::build()
         OptionSubScreen* screen = nullptr;
         if (name == QLatin1String("documents")) {
             screen = new DocumentsOptions(this, this);
+        } else if (name == QLatin1String("setup")) {
+            screen = new SetupOptions(this, this);
         } else {
             screen = new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name),
                                          this);
