@@ -597,6 +597,8 @@ void SetupOptions::printerTestError(const CustomEvent& e)
     if (type.isEmpty()) {
         type = Settings::text(SettingsKeys::printing_type);
     }
+    // Above the screen, which rises over its siblings at every opening.
+    m_msg->bringToFront();
     m_msg->_show(lang("print_dialog_print_error"),
                  LangPack::tr(DocumentPrintDialog::errorTextKey(type)), MsgDialog::LAYOUT_CLOSE);
 }
@@ -754,6 +756,8 @@ void SetupOptions::posTerminalTestError(const CustomEvent& e)
     endTerminalTest();
     // A failed link test must not look like a passed one: the terminal's words, or the link's.
     const QString msg = e.params().value(QStringLiteral("terminal_msg")).toString();
+    // Above the screen, which rises over its siblings at every opening.
+    m_msg->bringToFront();
     m_msg->_show(lang("print_dialog_pos_terminal_error_title"),
                  msg.isEmpty() ? lang("print_dialog_connect_error_lan") : esc(msg),
                  MsgDialog::LAYOUT_CLOSE);

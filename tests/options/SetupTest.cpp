@@ -215,6 +215,7 @@ TEST_F(SetupApp, TestPrintReachesThePrinterSinkAndAFailureIsShown)
     EXPECT_EQ(s->msgDialog()->titleField()->text(), tr("print_dialog_print_error"));
     EXPECT_TRUE(s->msgDialog()->textField()->text().startsWith(
         tr("print_dialog_connect_error_lan").section("<br>", 0, 0)));
+    settle(600);
     shot("setup_printer_test_error");
 }
 
