@@ -9,6 +9,7 @@
 #include "options/DocumentsOptions.h"
 #include "options/OptionSubScreen.h"
 #include "options/ReportOptions.h"
+#include "options/SetupOptions.h"
 #include "options/TopBarIcon.h"
 #include "options/TransactionsOptions.h"
 #include "platform/AppServices.h"
@@ -194,6 +195,8 @@ void OptionsMenu::build()
             screen = new ReportOptions(this, this);
         } else if (name == QLatin1String("about")) {
             screen = new AboutOptions(this);
+        } else if (name == QLatin1String("setup")) {
+            screen = new SetupOptions(this, this);
         } else {
             screen = new OptionSubScreen(name + QStringLiteral("_options_mc"), entryLabelKey(name),
                                          this);

@@ -7,6 +7,8 @@
 #include "ui/KeyEvents.h"
 #include "ui/Theme.h"
 
+#include <algorithm>
+
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -57,7 +59,8 @@ Stage::ScaleValues Stage::computeScale(const QSizeF& px, const QString& osClass,
     bool ok = false;
     const double setting = zoomSetting.trimmed().toDouble(&ok);
     if (ok && setting != 0) {
-        zoom = setting;
+        // Beyond 200 % the screens no longer fit; a larger stored zoom reads as the largest.
+        zoom = std::min(setting, 200.0);
     }
     ScaleValues v;
     v.ratio = base * zoom / 100;

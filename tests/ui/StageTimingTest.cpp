@@ -111,6 +111,8 @@ TEST(StageTiming, ScaleValuesByOperatingSystemAndZoom)
         {OsInfo::Linux, {1920, 1440}, "0", 1.8, 1066.6666666666667},
         {OsInfo::Linux, {1920, 1440}, "100", 2.0, 960},
         {OsInfo::Windows, {1920, 1080}, "120", 1.2, 1600},
+        {OsInfo::Windows, {1920, 1080}, "200", 2.0, 960},
+        {OsInfo::Windows, {1920, 1080}, "350", 2.0, 960},
         {OsInfo::Windows, {3000, 2000}, "", 1.0, 3000},
         {OsInfo::MacOS, {1440, 900}, "x", 1.0, 1440},
         {OsInfo::IOS, {1920, 1440}, "", 2.0, 960},

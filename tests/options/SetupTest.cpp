@@ -1,0 +1,389 @@
+#include "OptionsFixture.h"
+
+#include "core/LangPack.h"
+#include "core/Settings.h"
+#include "options/Setup/TabsListItem.h"
+#include "options/SetupOptions.h"
+#include "platform/AppServices.h"
+#include "shell/CustomButton.h"
+#include "shell/CustomCheckBox.h"
+#include "shell/CustomLoginInput.h"
+#include "shell/MsgDialog.h"
+#include "shell/PreventTouchOverlay.h"
+#include "support/PeerProcess.h"
+#include "ui/TextField.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+TEST(SetupOptionsTest, PrinterTypesFollowTheSystem)
+{
+    struct Case
+    {
+        const char* os;
+        bool bankart;
+        QStringList types;
+    };
+    const QList<Case> cases = {
+        {"Windows", false, {"noprinter", "LAN", "os_driver"}},
+        {"MacOS", false, {"noprinter", "LAN", "os_driver"}},
+        {"IOS", false, {"noprinter", "LAN"}},
+        {"Linux", false, {"noprinter", "LAN", "BT"}},
+        {"Other", true, {"noprinter", "LAN", "BT", "pos_terminal"}},
+        {"IOS", true, {"noprinter", "LAN", "pos_terminal"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetupOptions::printerTypesOffered(c.os, c.bankart), c.types) << c.os;
+    }
+}
+
+class SetupApp : public OptionsApp
+{
+protected:
+    SetupOptions* setup() const { return qobject_cast<SetupOptions*>(menu()->subScreen("setup")); }
+    void openSetup()
+    {
+        openSideMenu();
+        tapEntry("setup");
+        ASSERT_TRUE(setup());
+        ASSERT_TRUE(pump([&] { return setup()->isOpen() && setup()->alpha() == 1; }));
+    }
+    PreventTouchOverlay* blocker() const
+    {
+        return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
+    }
+    QString tr(const char* key) const { return LangPack::tr(QString::fromLatin1(key)); }
+};
+
+TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    shot("setup_printer_fresh");
+    EXPECT_EQ(s->currentTab(), "printer");
+    EXPECT_TRUE(s->tab("printer")->isSelected());
+    EXPECT_TRUE(s->printerTypeBox("noprinter")->_checked());
+    EXPECT_TRUE(s->printerTypeBox("BT")->isVisible());
+    EXPECT_FALSE(s->printerTypeBox("os_driver")->isVisible());
+    EXPECT_FALSE(s->ipInput()->isVisible());
+    EXPECT_TRUE(s->saveButton()->_disabled());
+    EXPECT_FALSE(s->testButton()->isVisible());
+
+    // A disabled Save does nothing.
+    tap(s->saveButton());
+    EXPECT_TRUE(Settings::text("printing_type").isEmpty());
+
+    tap(s->printerTypeBox("LAN"));
+    EXPECT_TRUE(s->printerTypeBox("LAN")->_checked());
+    EXPECT_FALSE(s->printerTypeBox("noprinter")->_checked());
+    EXPECT_TRUE(s->ipInput()->isVisible());
+    EXPECT_EQ(s->ipInput()->_getInputValue(), "192.168.1.87");
+    EXPECT_EQ(s->portInput()->_getInputValue(), "9100");
+    EXPECT_EQ(s->encodingButton()->label(), "CP852");
+    EXPECT_FALSE(s->saveButton()->_disabled());
+    EXPECT_FALSE(s->testButton()->isVisible());
+    shot("setup_printer_lan");
+    tap(s->saveButton());
+
+    const QList<QPair<const char*, const char*>> stored = {
+        {"printing_type", "LAN"},      {"printing_LAN_address", "192.168.1.87"},
+        {"printing_LAN_port", "9100"}, {"printing_BT_title", ""},
+        {"printing_BT_mac", ""},       {"printing_cut_paper", "1"},
+        {"printing_open_drawer", "0"}, {"printing_encoding", "cp852"},
+    };
+    for (const auto& [key, value] : stored) {
+        EXPECT_TRUE(Settings::_local_data().contains(key)) << key;
+        EXPECT_EQ(Settings::text(key), value) << key;
+    }
+    EXPECT_TRUE(s->saveButton()->_disabled());
+    EXPECT_TRUE(s->testButton()->isVisible());
+
+    // Tapping the ticked box keeps it ticked, enables Save and hides Test.
+    tap(s->printerTypeBox("LAN"));
+    EXPECT_TRUE(s->printerTypeBox("LAN")->_checked());
+    EXPECT_FALSE(s->testButton()->isVisible());
+
+    // An empty port is refused: nothing stored, Save stays enabled.
+    s->ipInput()->_setInputValue("10.0.0.9");
+    s->portInput()->_setInputValue("");
+    tap(s->saveButton());
+    EXPECT_EQ(Settings::text("printing_LAN_address"), "192.168.1.87");
+    EXPECT_FALSE(s->saveButton()->_disabled());
+
+    // Switching tabs and back shows the stored values again.
+    s->_show("common");
+    s->_show("printer");
+    EXPECT_EQ(s->ipInput()->_getInputValue(), "192.168.1.87");
+    EXPECT_EQ(s->portInput()->_getInputValue(), "9100");
+    EXPECT_TRUE(s->saveButton()->_disabled());
+
+    // Cancel closes the whole screen.
+    tap(s->cancelButton());
+    EXPECT_FALSE(s->isOpen());
+}
+
+TEST_F(SetupApp, DevicesAndEncodingsAreHeldAndStored)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    Settings::_writeLocalSettings("printing_type", "BT");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    EXPECT_TRUE(s->printerTypeBox("BT")->_checked());
+    EXPECT_EQ(s->deviceButton()->label(), tr("print_setup_options_bt_device_select"));
+    EXPECT_TRUE(s->testButton()->isVisible());
+
+    // Bluetooth without a device stores nothing.
+    tap(s->cutPaperBox());
+    tap(s->saveButton());
+    EXPECT_FALSE(s->saveButton()->_disabled());
+    EXPECT_TRUE(Settings::text("printing_cut_paper").isEmpty());
+
+    // A device without an address is refused but named; a nameless one is "Unknown device".
+    s->bluetoothDeviceChange({{"mac", ""}, {"device", "Ghost"}});
+    EXPECT_EQ(s->deviceButton()->label(), "Ghost");
+    s->bluetoothDeviceChange({{"mac", "00:11:22:33:44:55"}, {"device", ""}});
+    const QString unknown = tr("print_setup_options_bt_device_unknown") + " (00:11:22:33:44:55)";
+    EXPECT_EQ(s->deviceButton()->label(), unknown);
+    s->encodingChange({{"title", ""}, {"value", "generic"}});
+    EXPECT_EQ(s->encodingButton()->label(), tr("print_setup_options_encoding_none"));
+    tap(s->saveButton());
+    EXPECT_EQ(Settings::text("printing_BT_mac"), "00:11:22:33:44:55");
+    EXPECT_EQ(Settings::text("printing_BT_title"), unknown);
+    EXPECT_EQ(Settings::text("printing_encoding"), "generic");
+    EXPECT_EQ(Settings::text("printing_cut_paper"), "0");
+    EXPECT_EQ(Settings::text("printing_LAN_port"), "9100");
+    EXPECT_TRUE(s->saveButton()->_disabled());
+}
+
+TEST_F(SetupApp, WindowsOffersItsDriverAndAStoredUnofferedTypeKeepsItsFields)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    GlobalStore::set(GlobalStore::OS, "Windows");
+    Settings::_writeLocalSettings("printing_type", "BT");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    EXPECT_TRUE(s->printerTypeBox("os_driver")->isVisible());
+    EXPECT_FALSE(s->printerTypeBox("BT")->isVisible());
+    for (const char* t : {"noprinter", "LAN", "os_driver"}) {
+        EXPECT_FALSE(s->printerTypeBox(t)->_checked()) << t;
+    }
+    EXPECT_TRUE(s->deviceButton()->isVisible());
+    EXPECT_TRUE(s->testButton()->isVisible());
+    tap(s->printerTypeBox("os_driver"));
+    EXPECT_TRUE(s->openDrawerBox()->isVisible());
+    EXPECT_FALSE(s->cutPaperBox()->isVisible());
+    EXPECT_FALSE(s->encodingButton()->isVisible());
+    tap(s->saveButton());
+    EXPECT_EQ(Settings::text("printing_type"), "os_driver");
+    GlobalStore::set(GlobalStore::OS, "Linux");
+}
+
+TEST_F(SetupApp, TestPrintReachesThePrinterSinkAndAFailureIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QTemporaryDir sinkDir; // not a TempDataDir: that would move the register's data
+    PeerProcess sink(QStringLiteral("printer-sink"),
+                     QStringList{QStringLiteral("--out"), sinkDir.path()});
+    ASSERT_TRUE(sink.start()) << sink.errorText().toStdString();
+    Settings::_writeLocalSettings("printing_type", "LAN");
+    Settings::_writeLocalSettings("printing_LAN_address", "127.0.0.1");
+    Settings::_writeLocalSettings("printing_LAN_port", sink.port());
+    Settings::_writeLocalSettings("printing_encoding", "utf-8");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    ASSERT_TRUE(s->testButton()->isVisible());
+    tap(s->testButton());
+    EXPECT_TRUE(blocker()->isActive());
+    EXPECT_EQ(s->testButton()->label(), tr("print_setup_options_button_printing"));
+    ASSERT_TRUE(pump([&] { return sink.output().contains("job 0001 "); }))
+        << sink.output().toStdString();
+    ASSERT_TRUE(pump([&] { return !blocker()->isActive(); }));
+    EXPECT_EQ(s->testButton()->label(), tr("print_setup_options_button_test"));
+    EXPECT_FALSE(s->msgDialog()->isVisible());
+
+    // A printer that refuses the connection: the label returns and the failure is said.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    Settings::_writeLocalSettings("printing_LAN_port", QString::number(deadPort));
+    tap(s->testButton());
+    ASSERT_TRUE(pump([&] { return !blocker()->isActive(); }));
+    EXPECT_EQ(s->testButton()->label(), tr("print_setup_options_button_test"));
+    ASSERT_TRUE(pump([&] { return s->msgDialog()->isVisible(); }));
+    EXPECT_EQ(s->msgDialog()->titleField()->text(), tr("print_dialog_print_error"));
+    EXPECT_TRUE(s->msgDialog()->textField()->text().startsWith(
+        tr("print_dialog_connect_error_lan").section("<br>", 0, 0)));
+    settle(600);
+    shot("setup_printer_test_error");
+}
+
+TEST(SetupOptionsTest, ZoomTextsStored)
+{
+    const QList<QPair<const char*, const char*>> cases = {
+        {"0", ""},      {"abc", ""},     {"", ""},       {"30", "50"},
+        {"-10", "50"},  {"50", "50"},    {"150", "150"}, {"200", "200"},
+        {"201", "200"}, {"1000", "200"}, {"90", "90"},   {"12a", ""},
+    };
+    for (const auto& [typed, stored] : cases) {
+        EXPECT_EQ(SetupOptions::zoomToStore(typed), stored) << typed;
+    }
+}
+
+TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QTemporaryDir logDir;
+    PeerProcess terminal(
+        QStringLiteral("terminal-sim"),
+        QStringList{"--log", logDir.filePath("terminal.log"), "--mode", "approve", "--delay", "5"});
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    Settings::_writeLocalSettings("payment_bankart", "1");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    EXPECT_TRUE(s->tab("pos_terminal")->isVisible());
+    tap(s->tab("pos_terminal"));
+    EXPECT_EQ(s->currentTab(), "pos_terminal");
+    EXPECT_TRUE(s->terminalTypeBox("noterminal")->_checked());
+    EXPECT_FALSE(s->terminalIpInput()->isVisible());
+    EXPECT_TRUE(s->saveButton()->_disabled());
+    EXPECT_FALSE(s->testButton()->isVisible());
+
+    tap(s->terminalTypeBox("LAN"));
+    EXPECT_EQ(s->terminalIpInput()->_getInputValue(), "192.168.1.100");
+    EXPECT_EQ(s->terminalPortInput()->_getInputValue(), "1500");
+    EXPECT_FALSE(s->slipPrintBox()->_checked());
+    shot("setup_terminal_lan");
+    s->terminalIpInput()->_setInputValue("127.0.0.1");
+    s->terminalPortInput()->_setInputValue(QString::number(terminal.port()));
+    tap(s->slipPrintBox());
+    tap(s->saveButton());
+    const QList<QPair<const char*, QString>> stored = {
+        {"pos_terminal_type", "LAN"},
+        {"pos_terminal_LAN_address", "127.0.0.1"},
+        {"pos_terminal_LAN_port", QString::number(terminal.port())},
+        {"pos_terminal_ecr_slip_print", "1"},
+    };
+    for (const auto& [key, value] : stored) {
+        EXPECT_EQ(Settings::text(key), value) << key;
+    }
+    ASSERT_TRUE(s->testButton()->isVisible());
+
+    // A test the terminal answers: silent, the label back, touches free.
+    tap(s->testButton());
+    EXPECT_TRUE(blocker()->isActive());
+    EXPECT_EQ(s->testButton()->label(), tr("pos_terminal_setup_options_button_checking"));
+    ASSERT_TRUE(pump([&] { return !s->terminalTestRunning(); }));
+    EXPECT_FALSE(blocker()->isActive());
+    EXPECT_EQ(s->testButton()->label(), tr("pos_terminal_setup_options_button_test"));
+    settle(300);
+    EXPECT_FALSE(s->msgDialog()->isVisible());
+
+    // A terminal that refuses the link: the failure is said.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    Settings::_writeLocalSettings("pos_terminal_LAN_port", QString::number(deadPort));
+    tap(s->testButton());
+    ASSERT_TRUE(pump([&] { return !s->terminalTestRunning(); }));
+    EXPECT_FALSE(blocker()->isActive());
+    ASSERT_TRUE(pump([&] { return s->msgDialog()->isVisible(); }));
+    EXPECT_EQ(s->msgDialog()->titleField()->text(), tr("print_dialog_pos_terminal_error_title"));
+    EXPECT_TRUE(s->msgDialog()->textField()->text().startsWith(
+        tr("print_dialog_connect_error_lan").section("<br>", 0, 0)));
+    s->msgDialog()->_hide(true);
+
+    // Saving "Disable terminal" writes all four keys.
+    tap(s->terminalTypeBox("noterminal"));
+    tap(s->saveButton());
+    EXPECT_EQ(Settings::text("pos_terminal_type"), "noterminal");
+    EXPECT_EQ(Settings::text("pos_terminal_LAN_address"), "127.0.0.1");
+    EXPECT_FALSE(s->testButton()->isVisible());
+
+    // Without the card terminal in use the tab is not offered.
+    Settings::_writeLocalSettings("payment_bankart", "0");
+    s->_show("printer");
+    EXPECT_FALSE(s->tab("pos_terminal")->isVisible());
+}
+
+TEST_F(SetupApp, OtherTabSavesZoomAndRescales)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    GlobalStore::set(GlobalStore::OS, "Linux");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    tap(s->tab("common"));
+    EXPECT_FALSE(s->hideKeyboardBox()->isVisible());
+    EXPECT_FALSE(s->hideMouseBox()->isVisible());
+    EXPECT_EQ(s->zoomInput()->_getInputValue(), "90");
+    EXPECT_FALSE(s->testButton()->isVisible());
+    shot("setup_common_linux");
+
+    auto saveZoom = [&](const QString& typed) {
+        tap(s->zoomInput());
+        s->zoomInput()->_setInputValue(typed);
+        tap(s->saveButton());
+    };
+    saveZoom("abc");
+    EXPECT_FALSE(Settings::_local_data().contains("zoom"));
+    EXPECT_FALSE(s->saveButton()->_disabled());
+    saveZoom("100");
+    ASSERT_EQ(Settings::text("zoom"), "100");
+    settle(200);
+    const double base = GlobalStore::rescaleRatio();
+    saveZoom("150");
+    EXPECT_EQ(Settings::text("zoom"), "150");
+    ASSERT_TRUE(pump([&] { return qAbs(GlobalStore::rescaleRatio() - base * 1.5) < 1e-9; }));
+    saveZoom("350");
+    EXPECT_EQ(Settings::text("zoom"), "200");
+    ASSERT_TRUE(pump([&] { return qAbs(GlobalStore::rescaleRatio() - base * 2) < 1e-9; }));
+    shot("setup_common_zoom200");
+    EXPECT_EQ(Settings::text("hide_virtual_keyboard"), "0");
+    EXPECT_EQ(Settings::text("hide_mouse"), "0");
+    EXPECT_FALSE(Settings::_local_data().contains("autologout_timeout"));
+
+    // Cancel after a change leaves the stored zoom.
+    tap(s->zoomInput());
+    s->zoomInput()->_setInputValue("120");
+    tap(s->cancelButton());
+    EXPECT_EQ(Settings::text("zoom"), "200");
+}
+
+TEST_F(SetupApp, WindowsHidesKeyboardAndPointerAndMacOSOnlyThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QObject keyboard;
+    GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL_HIDDEN, &keyboard);
+    GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL, &keyboard);
+    GlobalStore::set(GlobalStore::OS, "Windows");
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    tap(s->tab("common"));
+    EXPECT_TRUE(s->hideKeyboardBox()->isVisible());
+    EXPECT_TRUE(s->hideMouseBox()->isVisible());
+    EXPECT_EQ(s->zoomInput()->_getInputValue(), "100");
+    tap(s->hideKeyboardBox());
+    tap(s->hideMouseBox());
+    tap(s->saveButton());
+    EXPECT_EQ(Settings::text("hide_virtual_keyboard"), "1");
+    EXPECT_EQ(Settings::text("hide_mouse"), "1");
+    EXPECT_EQ(Settings::text("zoom"), "100");
+    EXPECT_EQ(GlobalStore::object(GlobalStore::VKEYBOARD_NORMAL), nullptr);
+    EXPECT_TRUE(AppServices::isPointerHidden());
+    tap(s->hideKeyboardBox());
+    tap(s->hideMouseBox());
+    tap(s->saveButton());
+    EXPECT_EQ(GlobalStore::object(GlobalStore::VKEYBOARD_NORMAL), &keyboard);
+    EXPECT_FALSE(AppServices::isPointerHidden());
+
+    GlobalStore::set(GlobalStore::OS, "MacOS");
+    s->_show("common");
+    EXPECT_FALSE(s->hideKeyboardBox()->isVisible());
+    EXPECT_TRUE(s->hideMouseBox()->isVisible());
+    shot("setup_common_macos");
+    GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL, nullptr);
+    GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL_HIDDEN, nullptr);
+    GlobalStore::set(GlobalStore::OS, "Linux");
+}
