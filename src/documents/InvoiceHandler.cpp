@@ -323,6 +323,69 @@ void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64
         [self] { self->end(QStringLiteral("eventSaveError")); });
 }
 
+// ---- full void ----
+
+void InvoiceHandler::_invoiceVoidFull(const QVariantMap& voidedHead, const QString& reason)
+{
+    if (!m_record) {
+        return;
+    }
+    if (!begin(QStringLiteral("invoiceVoidError"))) {
+        return;
+    }
+    auto self = shared_from_this();
+    const qint64 voidedId = DocumentId::stored(voidedHead.value(kId));
+    if (voidedId <= 0) {
+        qWarning() << "InvoiceHandler: _invoiceVoidFull without a voided invoice";
+        Clock::post([self] { self->end(QStringLiteral("invoiceVoidError")); });
+        return;
+    }
+    InvoiceData record = *m_record;
+    record.head.insert(QStringLiteral("voided_full"), 1);
+    // Made here: the group runs on the database worker and reads no clock or handler there.
+    QVariantMap voidEvent = makeEvent(voidedHead, QStringLiteral("void"), reason, 0, {});
+    voidEvent.insert(kInvoiceId, voidedId);
+    const QVariantMap firstEvent = makeEvent(record.head, QStringLiteral("create"), {}, 0, {});
+    auto work = [record, voidEvent, firstEvent, voidedId](SQLiteBatch& batch) {
+        const QVariantMap byId{{kId, voidedId}};
+        if (!batch.query(QStringLiteral("UPDATE invoices SET voided_full = 1 "
+                                        "WHERE id = :id AND voided_full = 0"),
+                         byId)) {
+            return false;
+        }
+        const auto changed = batch.query(QStringLiteral("SELECT changes() AS n"));
+        if (!changed || changed->isEmpty() ||
+            changed->first().toMap().value(QStringLiteral("n")).toLongLong() != 1) {
+            return false;
+        }
+        const auto last =
+            batch.query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                                       "WHERE invoice_id = :id"),
+                        byId);
+        if (!last) {
+            return false;
+        }
+        QVariantMap event = voidEvent;
+        const qint64 n =
+            last->isEmpty() ? 0 : last->first().toMap().value(QStringLiteral("n")).toLongLong();
+        event.insert(QStringLiteral("order_num"), n > 0 ? n + 1 : 1);
+        if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
+            return false;
+        }
+        return writeInvoice(batch, record, firstEvent);
+    };
+    m_db->transaction(
+        std::move(work),
+        [self, record](const QVariantMap& answer) {
+            const qint64 id = answer.value(kInvoiceId).toLongLong();
+            self->m_record = withId(record, id);
+            self->m_id = id;
+            self->m_lastEvent = answer.value(QStringLiteral("event")).toMap();
+            self->end(QStringLiteral("invoiceVoided"), {{QStringLiteral("invoiceID"), id}});
+        },
+        [self] { self->end(QStringLiteral("invoiceVoidError")); });
+}
+
 // ---- head update ----
 
 void InvoiceHandler::updateHead(const QVariantMap& row, Done done)

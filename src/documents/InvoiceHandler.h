@@ -19,6 +19,7 @@
 //   load         "invoiceReady" {}               or "invoiceLoadError" {}
 //   head update  "invoiceUpdated" {}             or "invoiceUpdateError" {}
 //   event        "eventSaved" {}                 or "eventSaveError" {}
+//   full void    "invoiceVoided" {invoiceID}     or "invoiceVoidError" {}
 //   confirmation "invoiceConfirmed" {}, "invoiceConfirmFailed" {...} or "invoiceConfirmError";
 //                a failing head update or event of a confirmed invoice ends it with
 //                "invoiceUpdateError" or "eventSaveError" instead
@@ -51,6 +52,12 @@ public:
     void _invoiceUpdateHead(const QVariantMap& row);
     void _eventSave(const QString& type, const QString& note = {}, qint64 optionalId = 0,
                     const QString& optionalValue = {});
+    // A full void in one transaction: the "void" event with `reason` on the invoice whose head
+    // is `voidedHead`, the held record saved as its reversal with its "create" event, and
+    // `voided_full` 1 on both. The voided row must still have `voided_full` 0, so a stale
+    // view never voids twice; any failure stores none of it. The reversal becomes the held
+    // record, as after a save.
+    void _invoiceVoidFull(const QVariantMap& voidedHead, const QString& reason);
 
     // Fiscal data; both answer at once and leave the held record alone.
     static QString _fursGenerateZoi(const QString& issueTime, qint64 invoiceNumber,

@@ -10,6 +10,7 @@
 #include "options/Documents/DocumentListItem.h"
 #include "options/Documents/DocumentPrintDialog.h"
 #include "options/Documents/DocumentRow.h"
+#include "options/Documents/DocumentVoidDialog.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/DbQuery.h"
 #include "shell/GlobalStore.h"
@@ -72,6 +73,9 @@ DocumentsOptions::DocumentsOptions(QGraphicsItem* dialogParent, QGraphicsItem* p
     m_confirmDialog = new DocumentConfirmDialog(dialogParent);
     m_confirmDialog->addEventListener(DocumentConfirmDialog::REFRESH_LIST, this,
                                       [this](const CustomEvent&) { queryList(); });
+    m_voidDialog = new DocumentVoidDialog(dialogParent);
+    m_voidDialog->addEventListener(DocumentVoidDialog::REFRESH_LIST, this,
+                                   [this](const CustomEvent&) { queryList(); });
 }
 
 DocumentsOptions::~DocumentsOptions()
@@ -279,6 +283,12 @@ void DocumentsOptions::buttonTapped(const CustomEvent& e)
         }
     } else if (button == QLatin1String("confirm")) {
         m_confirmDialog->_show(row);
+    } else if (button == QLatin1String("void")) {
+        // The right is asked again: the row's button may be older than the login.
+        const QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();
+        if (Settings::isOnValue(user.value(QStringLiteral("manager"))) && row.isInvoice()) {
+            m_voidDialog->_show(row);
+        }
     }
 }
 
@@ -319,4 +329,5 @@ void DocumentsOptions::closed()
 {
     m_printDialog->_hide(true);
     m_confirmDialog->_hide(true);
+    m_voidDialog->_hide(true);
 }

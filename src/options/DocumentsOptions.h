@@ -13,6 +13,7 @@ class DeliveryOrderHandler;
 class DocumentConfirmDialog;
 class DocumentList;
 class DocumentPrintDialog;
+class DocumentVoidDialog;
 class SQLite;
 class TextField;
 
@@ -46,6 +47,7 @@ public:
     TextField* loadingField() const { return m_loading; }
     DocumentPrintDialog* printDialog() const { return m_printDialog; }
     DocumentConfirmDialog* confirmDialog() const { return m_confirmDialog; }
+    DocumentVoidDialog* voidDialog() const { return m_voidDialog; }
     bool isLoading() const { return m_loadingList || m_counting; }
     // The number of list queries started so far.
     int listRuns() const { return m_listRun; }
@@ -73,6 +75,7 @@ private:
     DocumentList* m_list = nullptr;
     DocumentPrintDialog* m_printDialog = nullptr;
     DocumentConfirmDialog* m_confirmDialog = nullptr;
+    DocumentVoidDialog* m_voidDialog = nullptr;
     std::shared_ptr<DeliveryOrderHandler> m_reprint;
     Clock::TimerId m_searchTimer = 0;
     int m_listRun = 0;

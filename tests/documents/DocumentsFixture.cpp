@@ -7,7 +7,8 @@
 const QStringList kHandlerEvents = {
     "invoiceReady",     "invoiceLoadError",     "invoiceSaved",        "invoiceSaveError",
     "invoiceUpdated",   "invoiceUpdateError",   "eventSaved",          "eventSaveError",
-    "invoiceConfirmed", "invoiceConfirmFailed", "invoiceConfirmError",
+    "invoiceConfirmed", "invoiceConfirmFailed", "invoiceConfirmError", "invoiceVoided",
+    "invoiceVoidError",
 };
 
 void DocumentsFixture::SetUp()

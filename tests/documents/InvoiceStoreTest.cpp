@@ -189,6 +189,54 @@ TEST_F(InvoiceStoreTest, AFailureOfTheLastStepRollsBackToo)
     }
 }
 
+TEST_F(InvoiceStoreTest, FullVoidStoresEverythingOnceAndAFailureStoresNone)
+{
+    const qint64 voided = save(sampleInvoice(2, false));
+    ASSERT_GT(voided, 0);
+    QVariantMap voidedHead =
+        rows("SELECT * FROM invoices WHERE id = :id", {{"id", voided}}).first().toMap();
+
+    auto voidOnce = [&](QStringList* types) {
+        auto h = InvoiceHandler::create();
+        h->_setData("new", sampleInvoice(2, true));
+        const auto done = runOn(h, [&] { h->_invoiceVoidFull(voidedHead, "wrong table"); },
+                                {"invoiceVoided", "invoiceVoidError"});
+        *types = done ? QStringList{done->type()} : QStringList{};
+        return done && done->type() == "invoiceVoided"
+                   ? done->params().value("invoiceID").toLongLong()
+                   : 0;
+    };
+
+    // A trigger refusing the reversal's lines: not even the void event or the mark stays.
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_lines BEFORE INSERT ON invoices_content "
+                    "BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    QStringList types;
+    EXPECT_EQ(voidOnce(&types), 0);
+    EXPECT_EQ(types, QStringList({"invoiceVoidError"}));
+    EXPECT_EQ(count("invoices"), 1);
+    EXPECT_EQ(count("invoices_events"), 1);
+    EXPECT_EQ(column("SELECT voided_full FROM invoices", "voided_full"), QStringList({"0"}));
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_lines"));
+
+    const qint64 reversal = voidOnce(&types);
+    ASSERT_GT(reversal, 0);
+    EXPECT_EQ(column("SELECT voided_full FROM invoices ORDER BY id", "voided_full"),
+              QStringList({"1", "1"}));
+    EXPECT_EQ(column("SELECT invoice_id || ':' || event_type || ':' || order_num || ':' || note "
+                     "AS e FROM invoices_events ORDER BY id",
+                     "e"),
+              QStringList({QString::number(voided) + ":create:1:",
+                           QString::number(voided) + ":void:2:wrong table",
+                           QString::number(reversal) + ":create:1:"}));
+    EXPECT_EQ(count("invoices_void_references"), sampleInvoice(2, true).references->size());
+
+    // A second void from the same stale row is refused and adds nothing.
+    EXPECT_EQ(voidOnce(&types), 0);
+    EXPECT_EQ(types, QStringList({"invoiceVoidError"}));
+    EXPECT_EQ(count("invoices"), 2);
+    EXPECT_EQ(count("invoices_events"), 3);
+}
+
 TEST_F(InvoiceStoreTest, LoadingAnIdWithoutAHeadFails)
 {
     for (const QVariant& id : {QVariant(999), QVariant("abc"), QVariant(-3)}) {
