@@ -343,12 +343,12 @@ void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
     const auto deliver = progress.deliver;
     std::weak_ptr<SyncStep> weak = weak_from_this();
     auto work = [table, json, elements, convert, post, total](SQLiteBatch& batch) {
-        const TableSpec* spec = DatabaseSchema::find(table);
-        if (!spec || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
-            !batch.query(spec->query)) {
+        const TableSpec* schema = DatabaseSchema::find(table);
+        if (!schema || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
+            !batch.query(schema->query)) {
             return false;
         }
-        for (const QString& index : spec->indexes) {
+        for (const QString& index : schema->indexes) {
             if (!batch.query(index)) {
                 return false;
             }
