@@ -252,6 +252,15 @@ bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record, QVaria
     if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
         return false;
     }
+    if (record.settlesOrder > 0) {
+        const QVariant now = record.head.value(QStringLiteral("invoice_datetime"));
+        if (!batch.query(
+                QStringLiteral("UPDATE orders SET active = 0, datetime_update = :now, "
+                               "datetime_end = :now WHERE id = :id"),
+                {{QStringLiteral("id"), record.settlesOrder}, {QStringLiteral("now"), now}})) {
+            return false;
+        }
+    }
     batch.setAnswer({{kInvoiceId, id}, {QStringLiteral("event"), event}});
     return true;
 }
