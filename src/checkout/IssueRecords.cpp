@@ -238,5 +238,6 @@ DeliveryOrderData IssueRecords::deliveryOrder(const Inputs& in, const QVariantMa
     for (const QVariant& l : r.receiptLines()) {
         d.content.append(line(l.toMap(), order++, false));
     }
+    d.settlesOrder = OpenOrderClose::orderToClose(in.receipt);
     return d;
 }

@@ -10,6 +10,7 @@
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
 #include "documents/InvoicePrintData.h"
+#include "documents/OrderStore.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -252,14 +253,10 @@ bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record, QVaria
     if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
         return false;
     }
-    if (record.settlesOrder > 0) {
-        const QVariant now = record.head.value(QStringLiteral("invoice_datetime"));
-        if (!batch.query(
-                QStringLiteral("UPDATE orders SET active = 0, datetime_update = :now, "
-                               "datetime_end = :now WHERE id = :id"),
-                {{QStringLiteral("id"), record.settlesOrder}, {QStringLiteral("now"), now}})) {
-            return false;
-        }
+    if (record.settlesOrder > 0 &&
+        !OrderStore::closeOrder(batch, record.settlesOrder,
+                                record.head.value(QStringLiteral("invoice_datetime")).toString())) {
+        return false;
     }
     batch.setAnswer({{kInvoiceId, id}, {QStringLiteral("event"), event}});
     return true;
