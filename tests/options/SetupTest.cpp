@@ -1,4 +1,4 @@
-#include "OptionsFixture.h"
+#include "SetupFixture.h"
 
 #include "core/LangPack.h"
 #include "core/Settings.h"
@@ -39,24 +39,6 @@ TEST(SetupOptionsTest, PrinterTypesFollowTheSystem)
         EXPECT_EQ(PrinterSetupPage::printerTypesOffered(c.os, c.bankart), c.types) << c.os;
     }
 }
-
-class SetupApp : public OptionsApp
-{
-protected:
-    SetupOptions* setup() const { return qobject_cast<SetupOptions*>(menu()->subScreen("setup")); }
-    void openSetup()
-    {
-        openSideMenu();
-        tapEntry("setup");
-        ASSERT_TRUE(setup());
-        ASSERT_TRUE(pump([&] { return setup()->isOpen() && setup()->alpha() == 1; }));
-    }
-    PreventTouchOverlay* blocker() const
-    {
-        return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-    }
-    QString tr(const char* key) const { return LangPack::tr(QString::fromLatin1(key)); }
-};
 
 TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
 {

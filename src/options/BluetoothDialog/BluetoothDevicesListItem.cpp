@@ -23,6 +23,7 @@ BluetoothDevicesListItem::BluetoothDevicesListItem(int index, const QVariantMap&
 
 void BluetoothDevicesListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    p->fillRect(QRectF(0, 0, _w(), _h()), currentFrame() == 2 ? Theme::panelPressed : Theme::panel);
+    p->fillRect(QRectF(0, 0, _w(), _h()),
+                currentFrame() == 2 ? Theme::panelPressed : Theme::panelRaised);
     p->fillRect(QRectF(0, _h() - Theme::borderWidth, _w(), Theme::borderWidth), Theme::border);
 }

@@ -22,6 +22,7 @@ EncodingListItem::EncodingListItem(int index, const QVariantMap& record, qreal w
 
 void EncodingListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    p->fillRect(QRectF(0, 0, _w(), _h()), currentFrame() == 2 ? Theme::panelPressed : Theme::panel);
+    p->fillRect(QRectF(0, 0, _w(), _h()),
+                currentFrame() == 2 ? Theme::panelPressed : Theme::panelRaised);
     p->fillRect(QRectF(0, _h() - Theme::borderWidth, _w(), Theme::borderWidth), Theme::border);
 }

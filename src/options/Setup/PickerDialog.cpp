@@ -70,17 +70,27 @@ void PickerDialog::layOut()
     const qreal w = GlobalStore::rescaleStageWidth() - kMenuWidth;
     const qreal h = GlobalStore::rescaleStageHeight() - kTopBarHeight;
     const qreal panelHeight = GlobalStore::rescaleStageHeight() - kPanelMargin;
+    const qreal panelWidth = this->panelWidth();
     setPos(0, 0);
     m_bg->setSize(w, h);
-    m_panel->setSize(kPanelWidth, panelHeight);
-    m_panel->setPos(std::round((w - kPanelWidth) / 2), std::round((h - panelHeight) / 2));
+    m_panel->setSize(panelWidth, panelHeight);
+    m_panel->setPos(std::round((w - panelWidth) / 2), std::round((h - panelHeight) / 2));
+    m_title->setBox(panelWidth - 2 * Theme::padding, Theme::fontTitle + 12);
+    m_close->setSize(QSizeF(panelWidth - 3 * Theme::padding, Theme::touchTarget));
     m_close->setPos(Theme::padding * 1.5, panelHeight - Theme::padding * 1.5 - Theme::touchTarget);
+}
+
+qreal PickerDialog::panelWidth() const
+{
+    // A zoomed stage leaves the sub-screen area narrower than the panel.
+    const qreal w = GlobalStore::rescaleStageWidth() - kMenuWidth;
+    return std::max<qreal>(0, std::min(kPanelWidth, w - 2 * Theme::padding));
 }
 
 QRectF PickerDialog::listArea() const
 {
     const qreal panelHeight = GlobalStore::rescaleStageHeight() - kPanelMargin;
-    return QRectF(Theme::padding * 1.5, kListTop, kPanelWidth - 3 * Theme::padding,
+    return QRectF(Theme::padding * 1.5, kListTop, panelWidth() - 3 * Theme::padding,
                   std::max<qreal>(0, panelHeight - kListMargin));
 }
 

@@ -14,9 +14,9 @@ class TextField;
 
 // What the setup screen's two pickers share: a backdrop over the whole sub-screen area, so no
 // tap reaches the screen while a picker is open; a panel as high as the stage less 112 units,
-// with a title, a list area 165 less than the panel and Close at its foot. Each opening builds
-// the list afresh; a list keeps the size it was built with until the next opening. Close
-// closes the picker and sends nothing; picking is the picker's own.
+// at most 480 wide, with a title, a list area 165 less than the panel and Close at its foot. Each
+// opening builds the list afresh; a list keeps the size it was built with until the next opening.
+// Close closes the picker and sends nothing; picking is the picker's own.
 class PickerDialog : public DisplayObject
 {
     Q_OBJECT
@@ -50,6 +50,8 @@ protected:
     void layOut();
 
 private:
+    qreal panelWidth() const;
+
     RectShape* m_bg = nullptr;
     RectShape* m_panel = nullptr;
     TextField* m_title = nullptr;
