@@ -152,6 +152,8 @@ TEST_F(UpdateOptionsTest, RowsTicksAndPendingCountsFollowTheSettings)
     }
     insertRows("invoices", unsent);
     insertRows("invoices", {QVariantMap{{"doc_number", 950}, {"synced", 1}}});
+    insertRows("delivery_orders", {QVariantMap{{"doc_number", 1}, {"synced", 0}},
+                                   QVariantMap{{"doc_number", 2}, {"synced", 0}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Settings::_writeLocalSettings("positions", c.positions);
@@ -172,9 +174,14 @@ TEST_F(UpdateOptionsTest, RowsTicksAndPendingCountsFollowTheSettings)
         }
         EXPECT_EQ(screen()->okButton()->y(), y + UpdateOptions::kButtonsGap);
         EXPECT_EQ(screen()->cancelButton()->y(), y + UpdateOptions::kButtonsGap);
-        EXPECT_TRUE(pump([&] { return !screen()->pendingField("invoices")->text().isEmpty(); }));
+        EXPECT_TRUE(pump([&] {
+            return !screen()->pendingField("invoices")->text().isEmpty() &&
+                   (!c.shown.contains("delivery_orders") ||
+                    !screen()->pendingField("delivery_orders")->text().isEmpty());
+        }));
         EXPECT_EQ(screen()->pendingField("invoices")->text(), "(3 pending)");
-        EXPECT_EQ(screen()->pendingField("delivery_orders")->text(), "");
+        EXPECT_EQ(screen()->pendingField("delivery_orders")->text(),
+                  c.shown.contains("delivery_orders") ? "(2 pending)" : "");
         if (QString(c.name) == "all on") {
             shot("options_update");
         }
@@ -233,6 +240,67 @@ TEST_F(UpdateOptionsTest, ManualUpdatePullsIntoTheDatabaseAndLogsOut)
     EXPECT_FALSE(overlay()->_screenOpened());
     EXPECT_FALSE(menu()->isVisible());
     EXPECT_EQ(screen()->phase(), UpdateOptions::Phase::Idle);
+}
+
+TEST_F(UpdateOptionsTest, TheForcedListFollowsTheTicks)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList tap;  // from the opening ticks
+        QString forced;   // stored before the run; empty: no run at all
+        bool allPartners; // last_sync_partners zeroed
+    };
+    const QList<Case> cases = {
+        {"opening ticks", {}, "settings|employees|articles|positions", false},
+        {"invoices only",
+         {"settings", "employees", "articles", "positions", "invoices"},
+         "shifts|deposits|invoices|transactions",
+         false},
+        {"invoices and delivery orders",
+         {"settings", "employees", "articles", "positions", "delivery_orders", "invoices"},
+         "delivery_orders|shifts|deposits|invoices|transactions",
+         false},
+        {"partners with download all",
+         {"settings", "employees", "articles", "positions", "partners_complete", "partners",
+          "print_templates"},
+         "print_templates|partners",
+         true},
+        {"download all alone",
+         {"settings", "employees", "articles", "positions", "partners_complete"},
+         "",
+         false},
+    };
+    Settings::_writeLocalSettings("positions", "1");
+    Settings::_writeLocalSettings("partners", "1");
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    // Every run stops at the connection check, so each case ends at once on the overlay.
+    sim->fault("check_connection", "drop");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        Settings::_writeLocalSettings("sync_force", "0");
+        Settings::_writeLocalSettings("sync_force_types", "");
+        Settings::_writeLocalSettings("last_sync_partners", "2026-01-01 10:00:00");
+        for (const QString& row : c.tap) {
+            tap(screen()->box(row));
+        }
+        tap(screen()->okButton());
+        settle(600);
+        EXPECT_EQ(setting("last_sync_partners"),
+                  c.allPartners ? "0000-00-00 00:00:00" : "2026-01-01 10:00:00");
+        if (c.forced.isEmpty()) {
+            EXPECT_FALSE(overlay()->_screenOpened());
+            EXPECT_EQ(setting("sync_force"), "0");
+            continue;
+        }
+        EXPECT_EQ(setting("sync_force"), "1");
+        EXPECT_EQ(setting("sync_force_types"), c.forced);
+        ASSERT_TRUE(pump([&] { return overlayHasButtons(); }, 60000));
+        tap(overlay()->cancelButton());
+        ASSERT_TRUE(pump([&] { return !overlay()->isVisible(); }));
+    }
+    sim->admin("/admin/faults/clear");
 }
 
 TEST_F(UpdateOptionsTest, FailuresOfferTheirWayOnAndKeepTheForcedList)
@@ -360,7 +428,7 @@ TEST_F(UpdateOptionsTest, RefusedSignInOpensTheActivationScreen)
 TEST_F(UpdateOptionsTest, WaitsForARunInProgressThenRunsItsOwn)
 {
     // A background run (as the shift dialog starts one) held up at the back office.
-    sim->fault("get_articles", "delay", "1500", 1);
+    sim->fault("get_articles", "delay", "3000", 1);
     EventRecorder runs(Sync::dispatcher(), {"syncBegin", "syncComplete", "syncAlreadyRunning"});
     const int background = Sync::_exec({"articles"});
     ASSERT_GT(background, 0);
@@ -391,7 +459,7 @@ TEST_F(UpdateOptionsTest, WaitsForARunInProgressThenRunsItsOwn)
 
 TEST_F(UpdateOptionsTest, AnotherRunsEndIsNotTakenForItsOwn)
 {
-    sim->fault("get_employees", "delay", "1500", 1);
+    sim->fault("get_employees", "delay", "3000", 1);
     update();
     ASSERT_EQ(screen()->phase(), UpdateOptions::Phase::Running);
     const int own = screen()->run();
