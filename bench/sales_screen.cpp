@@ -3,6 +3,8 @@
 // or more, to its "sqlComplete") through the trigram index and through the plain scan; the
 // index's rebuild; a tap on the largest category to its drawn grid; a line added to and merged
 // into a 200-line receipt with the new totals.
+#include "BenchSupport.h"
+
 #include "backoffice/ArticleSearchIndex.h"
 #include "backoffice/BackofficeSim.h"
 #include "backoffice/Sync/Sync.h"
@@ -20,7 +22,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsView>
@@ -314,10 +315,5 @@ BENCHMARK(BM_ReceiptOf200Lines)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv);
 }
