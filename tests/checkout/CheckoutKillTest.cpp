@@ -418,15 +418,17 @@ protected:
             victim.go();
             ASSERT_TRUE(simHandled("invoice_furs_confirm", refused))
                 << victim.output().toStdString();
-            // The background synchronisation submitted it, not the checkout.
-            EXPECT_TRUE(victim.lines().contains(
-                QString("step %1 invoicePrintContinue").arg(kKilledReceipt)));
             break;
         }
         }
         victim.kill();
         if (p.hold == Hold::Save) {
             exec("DROP TRIGGER slow_save");
+        }
+        if (p.hold == Hold::Reconfirmation) {
+            // The background synchronisation submitted it, not the checkout.
+            EXPECT_TRUE(victim.lines().contains(
+                QString("step %1 invoicePrintContinue").arg(kKilledReceipt)));
         }
         EXPECT_FALSE(victim.lines().contains(QString("issued %1").arg(kKilledReceipt)))
             << "killed too late: " << victim.output().toStdString();
