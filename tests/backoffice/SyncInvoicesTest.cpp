@@ -1,5 +1,6 @@
 #include "SyncFixture.h"
 
+#include "backoffice/Sync/Sync.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
 
@@ -164,6 +165,28 @@ TEST_F(SyncInvoicesTest, UnconfirmedInvoicesAreSubmittedAgainOneByOne)
     EXPECT_EQ(count("invoices", QString("id = %1 AND synced = 0").arg(held)), 1);
     EXPECT_EQ(count("invoices_events", "event_type = 'confirm_delay'"), 2);
     EXPECT_EQ(count("invoices_events", "event_type = 'confirm_delay' AND synced = 1"), 2);
+}
+
+TEST_F(SyncInvoicesTest, AnInvoiceHeldAfterTheListWasReadIsNotSubmitted)
+{
+    syncSettings();
+    const qint64 one = saveInvoice(1, "2026-03-01 10:00:00");
+    const qint64 two = saveInvoice(2, "2026-03-01 11:00:00");
+    int key = 0;
+    // While the first is submitted, the second begins a confirmation of its own elsewhere.
+    Sync::addEventListener("syncStatus", &key, [&](const CustomEvent& e) {
+        if (e.params().value("text2") == "1 / 2") {
+            InvoiceHandler::holdConfirmation(two);
+        }
+    });
+    const Run r = sync({"invoices"});
+    Sync::removeEventListener("syncStatus", &key);
+    InvoiceHandler::releaseConfirmation(two);
+    ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+    EXPECT_EQ(m_sim->rows("SELECT * FROM fiscal_requests").size(), 1);
+    EXPECT_EQ(value(QString("SELECT furs_confirmed FROM invoices WHERE id = %1").arg(one)), 1);
+    EXPECT_EQ(count("invoices", QString("id = %1 AND furs_confirmed = 0 AND synced = 0").arg(two)),
+              1);
 }
 
 TEST_F(SyncInvoicesTest, AnInvoiceThatCannotBeLoadedEndsWithErrorTwo)

@@ -123,13 +123,24 @@ void SyncInvoices::confirmNext()
     const qint64 id = m_unconfirmed.at(m_confirmIndex);
     status(QStringLiteral("confirming_invoices"),
            progressText(m_confirmIndex + 1, m_unconfirmed.size()));
+    // Held since the list was read (a confirmation of its own began elsewhere): not again.
+    if (InvoiceHandler::isConfirmationHeld(id)) {
+        ++m_confirmIndex;
+        confirmNext();
+        return;
+    }
     std::weak_ptr<SyncStep> weak = weak_from_this();
     m_handler->addEventListener(
-        QStringLiteral("invoiceReady"), this, [this, weak](const CustomEvent&) {
+        QStringLiteral("invoiceReady"), this, [this, weak, id](const CustomEvent&) {
             if (!weak.lock()) {
                 return;
             }
             stopListeningToHandler();
+            if (InvoiceHandler::isConfirmationHeld(id)) {
+                ++m_confirmIndex;
+                confirmNext();
+                return;
+            }
             // The outcome of a submission does not change the course of the step.
             for (const QString& type : kConfirmOutcomes) {
                 m_handler->addEventListener(type, this, [this, weak](const CustomEvent&) {
