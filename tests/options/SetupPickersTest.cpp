@@ -194,8 +194,10 @@ TEST_F(SetupPickers, TheEncodingsOfferedAndTheOnePickedStored)
                            "UTF-8"}));
     shot("setup_encoding_picker");
 
-    // The first row is the generic set, with an empty title.
-    tapAndSettle(row(encodings()->encodingList(), 0));
+    // The first row is the generic set, with an empty title; a second tap while the picker
+    // fades out picks nothing more.
+    tap(row(encodings()->encodingList(), 0));
+    tapAndSettle(row(encodings()->encodingList(), 2));
     ASSERT_EQ(picks.count("encodingSelected"), 1);
     EXPECT_EQ(picks.last("encodingSelected")->params(),
               QVariantMap({{"title", ""}, {"value", "generic"}}));

@@ -42,6 +42,10 @@ void BluetoothDialog::_show()
         list->_populateList(devices);
         list->addEventListener(BluetoothDevicesListItem::ITEM_SELECTED, this,
                                [this](const CustomEvent& e) {
+                                   // A row tapped while the picker fades out picks nothing more.
+                                   if (!_dialogOpened()) {
+                                       return;
+                                   }
                                    const PairedDevice device = PairedDevice::fromRecord(e.params());
                                    _hide();
                                    dispatchEvent(DEVICE_SELECTED, device.toRecord());

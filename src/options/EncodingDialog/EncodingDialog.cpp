@@ -28,6 +28,10 @@ void EncodingDialog::_show()
     auto* list = new EncodingList(listArea(), panel());
     list->_populateList(records);
     list->addEventListener(EncodingListItem::ITEM_SELECTED, this, [this](const CustomEvent& e) {
+        // A row tapped while the picker fades out picks nothing more.
+        if (!_dialogOpened()) {
+            return;
+        }
         const EncodingOption option = EncodingOption::fromRecord(e.params());
         _hide();
         dispatchEvent(ENCODING_SELECTED, option.toRecord());
