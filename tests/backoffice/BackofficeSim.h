@@ -4,7 +4,7 @@
 // its own; the register is pointed at it through its settings. Header-only so that the
 // documents tests can use it as well.
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
