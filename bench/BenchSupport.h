@@ -6,8 +6,11 @@
 
 #include "support/LayerQuery.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 
@@ -38,6 +41,33 @@ inline bool runToEnd(SQLite& db, const std::function<void()>& call)
 inline bool repairTables(int timeoutMs)
 {
     return testsql::repair(*SQLite::create(), timeoutMs);
+}
+
+// The main of a benchmark program with widgets: the offscreen platform (with `keepPlatform`
+// only where none is set), then the benchmarks the command line asks for.
+inline int widgetMain(int argc, char** argv, bool keepPlatform = false)
+{
+    if (!keepPlatform || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The main of a benchmark program without widgets; an argument it does not know fails it.
+inline int coreMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

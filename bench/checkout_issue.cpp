@@ -3,6 +3,8 @@
 // value, the durable save, the raise of the sequence and the print job's bytes; beside a bare
 // SQLite transaction of the same rows. Target: at most 5 ms an invoice and within 3 times the
 // bare transaction.
+#include "BenchSupport.h"
+
 #include "DemoTemplates.h"
 
 #include "checkout/DocumentNumbering.h"
@@ -18,7 +20,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -253,10 +254,5 @@ BENCHMARK(BM_BareTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv);
 }

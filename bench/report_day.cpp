@@ -13,7 +13,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
@@ -258,10 +257,5 @@ BENCHMARK(BM_ReportPrintout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv);
 }

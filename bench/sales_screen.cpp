@@ -4,6 +4,8 @@
 // index's rebuild; a tap on the largest category to its drawn grid (and, untimed, until the
 // whole category is read); a line added to and merged into a 200-line receipt with the new
 // totals.
+#include "BenchSupport.h"
+
 #include "backoffice/ArticleSearchIndex.h"
 #include "backoffice/BackofficeSim.h"
 #include "backoffice/Sync/Sync.h"
@@ -21,7 +23,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsView>
@@ -322,10 +323,5 @@ BENCHMARK(BM_ReceiptOf200Lines)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv);
 }

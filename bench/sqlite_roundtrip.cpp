@@ -1,5 +1,7 @@
 // The cost of one answered statement: a trivial query's round trip from the UI thread to the
 // connection's worker and back, as every chained step of a document handler pays it.
+#include "BenchSupport.h"
+
 #include "core/SQLite.h"
 
 #include "support/TempDataDir.h"
@@ -37,12 +39,5 @@ BENCHMARK(BM_QueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::coreMain(argc, argv);
 }

@@ -2,6 +2,8 @@
 // pass against the back-office simulator over HTTPS on loopback, boot_autosync off) and offline
 // (synchronised before, no back office reachable). Measured from the construction of Main to the
 // PIN slide being shown; the overlay's fixed fade-out after it is not counted.
+#include "BenchSupport.h"
+
 #include "backoffice/BackofficeSim.h"
 #include "backoffice/Sync/Sync.h"
 #include "backoffice/SyncSocket/SyncSocketServer.h"
@@ -14,7 +16,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -127,12 +128,5 @@ BENCHMARK(BM_StartupToPinOffline)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv, true);
 }

@@ -2,6 +2,8 @@
 // HTTPS on loopback into a real data.db: the whole step (request sent to "syncComplete") and
 // its database side (reply in hand to "syncComplete", statuses going to a listener), with the
 // register's peak resident memory during the step.
+#include "BenchSupport.h"
+
 #include "backoffice/BackofficeSim.h"
 #include "backoffice/Sync/Sync.h"
 #include "backoffice/Sync/SyncStep.h"
@@ -13,7 +15,6 @@
 
 #include "support/EventLoop.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -148,10 +149,5 @@ BENCHMARK(BM_ArticlePull)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv);
 }

@@ -1,6 +1,8 @@
 // What a till's user feels of a list: one drag frame and one glide step of a list of 1,000
 // rows against one of 10 (the cached picture should make them cost the same), and one render
 // of a whole till stage. Each drag frame and glide step includes the redraw of the window.
+#include "BenchSupport.h"
+
 #include "platform/FakeClock.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
@@ -173,12 +175,5 @@ BENCHMARK(BM_StageRender)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetMain(argc, argv, true);
 }

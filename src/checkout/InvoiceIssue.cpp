@@ -14,7 +14,25 @@
 namespace {
 Q_LOGGING_CATEGORY(lcIssue, "zelvik.checkout.invoice")
 constexpr qint64 kPrintDelayMs = 100;
+
+InvoiceIssue::StepObserver& stepObserver()
+{
+    static InvoiceIssue::StepObserver observer;
+    return observer;
+}
 } // namespace
+
+void InvoiceIssue::setStepObserver(StepObserver observer)
+{
+    stepObserver() = std::move(observer);
+}
+
+void InvoiceIssue::step(const char* name)
+{
+    if (const StepObserver& observer = stepObserver()) {
+        observer(QLatin1String(name));
+    }
+}
 
 std::shared_ptr<InvoiceIssue> InvoiceIssue::create(IssueHost* host)
 {
@@ -48,6 +66,7 @@ void InvoiceIssue::stopListening()
 
 void InvoiceIssue::invoiceCreate(const IssueRecords::Inputs& inputs)
 {
+    step("invoiceCreate");
     m_host->issueProgress(QStringLiteral("print_dialog_button_saving"));
     m_inputs = inputs;
     m_handler = InvoiceHandler::create();
@@ -71,6 +90,7 @@ void InvoiceIssue::invoiceCreate(const IssueRecords::Inputs& inputs)
 
 void InvoiceIssue::numberTaken(const QVariantMap& number)
 {
+    step("numberTaken");
     m_number = number.value(QStringLiteral("doc_number")).toLongLong();
     m_handler->_setData(QStringLiteral("new"), IssueRecords::invoice(m_inputs, number, m_now));
     save();
@@ -109,6 +129,7 @@ void InvoiceIssue::retrySave()
 
 void InvoiceIssue::invoiceSaved(qint64 invoiceId)
 {
+    step("invoiceSaved");
     stopListening();
     m_invoiceId = invoiceId;
     if (IssueRecords::fiscal()) {
@@ -131,6 +152,7 @@ void InvoiceIssue::orderHeadUpdated()
 
 void InvoiceIssue::orderHeadUpdatedContinue()
 {
+    step("orderHeadUpdatedContinue");
     if (IssueRecords::fiscal()) {
         invoiceConfirm();
     } else {
@@ -140,6 +162,7 @@ void InvoiceIssue::orderHeadUpdatedContinue()
 
 void InvoiceIssue::invoiceConfirm()
 {
+    step("invoiceConfirm");
     m_host->issueProgress(QStringLiteral("print_dialog_button_confirming"));
     std::weak_ptr<InvoiceIssue> weak = weak_from_this();
     auto failed = [weak](const CustomEvent& e) {
@@ -169,6 +192,7 @@ void InvoiceIssue::invoiceConfirm()
 
 void InvoiceIssue::invoiceConfirmContinue()
 {
+    step("invoiceConfirmContinue");
     // The confirmation step is left: the synchroniser may take the invoice from here on.
     release();
     if (!Printing::printerSetUp()) {
@@ -180,6 +204,7 @@ void InvoiceIssue::invoiceConfirmContinue()
 
 void InvoiceIssue::invoicePrint()
 {
+    step("invoicePrint");
     m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
     std::weak_ptr<InvoiceIssue> weak = weak_from_this();
     m_handler->addEventListener(QStringLiteral("invoicePrinted"), this, [weak](const CustomEvent&) {
@@ -215,6 +240,7 @@ void InvoiceIssue::invoicePrint()
 
 void InvoiceIssue::invoicePrintContinue()
 {
+    step("invoicePrintContinue");
     if (!Printing::printerSetUp()) {
         m_host->issueEnd();
         return;
@@ -228,6 +254,7 @@ void InvoiceIssue::invoicePrintContinue()
 
 void InvoiceIssue::invoicePrintDuplicate()
 {
+    step("invoicePrintDuplicate");
     m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
     std::weak_ptr<InvoiceIssue> weak = weak_from_this();
     auto done = [weak](const CustomEvent&) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DocumentNumbering;
@@ -19,6 +20,11 @@ class InvoiceIssue : public std::enable_shared_from_this<InvoiceIssue>
 public:
     static std::shared_ptr<InvoiceIssue> create(IssueHost* host);
     ~InvoiceIssue();
+
+    // Told the name of each step as the chain enters it ("numberTaken" once the number is in
+    // hand, then the step methods below), so a test can stop the process at a chosen one.
+    using StepObserver = std::function<void(const QString& step)>;
+    static void setStepObserver(StepObserver observer);
 
     void invoiceCreate(const IssueRecords::Inputs& inputs);
     // Retry on the storage-error slide: the same record with the same number.
@@ -41,6 +47,7 @@ public:
 private:
     explicit InvoiceIssue(IssueHost* host);
     void numberTaken(const QVariantMap& number);
+    static void step(const char* name);
     void save();
     void stopListening();
     void release();

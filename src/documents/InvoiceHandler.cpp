@@ -77,37 +77,6 @@ InvoiceHandler::InvoiceHandler() : m_db(StatementChain::create()) {}
 
 InvoiceHandler::~InvoiceHandler() = default;
 
-void InvoiceHandler::addEventListener(const QString& type, const void* key,
-                                      EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void InvoiceHandler::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-void InvoiceHandler::removeAllListeners(const void* key)
-{
-    m_dispatcher.removeAllListeners(key);
-}
-
-bool InvoiceHandler::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool InvoiceHandler::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
-EventDispatcher& InvoiceHandler::dispatcher()
-{
-    return m_dispatcher;
-}
-
 QString InvoiceHandler::connectionErrorText()
 {
     return QStringLiteral("Pri povezovanju na strežnik je prišlo do napake");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "documents/InvoiceData.h"
 #include "documents/StatementChain.h"
 
@@ -27,18 +27,11 @@
 //                a printed invoice whose event cannot be stored ends with "eventSaveError"
 // A save is one transaction: head, lines, payments, references and its "create" event are all
 // stored or none is. An operation started while another runs is refused with its error event.
-class InvoiceHandler : public std::enable_shared_from_this<InvoiceHandler>
+class InvoiceHandler : public EventSource, public std::enable_shared_from_this<InvoiceHandler>
 {
 public:
     static std::shared_ptr<InvoiceHandler> create();
     ~InvoiceHandler();
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    void removeAllListeners(const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher();
 
     // "new" or an empty id takes the record as the held one; any other id loads that invoice.
     void _setData(const QVariant& id, std::optional<InvoiceData> record = std::nullopt);
@@ -118,7 +111,6 @@ private:
     void stopListeningToApi();
     void confirmError();
 
-    EventDispatcher m_dispatcher;
     std::shared_ptr<StatementChain> m_db;
     std::optional<InvoiceData> m_record;
     qint64 m_id = 0;

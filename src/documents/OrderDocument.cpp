@@ -13,37 +13,6 @@ OrderDocument::OrderDocument(const OrderStore::Tables& tables) : m_tables(tables
 
 OrderDocument::~OrderDocument() = default;
 
-void OrderDocument::addEventListener(const QString& type, const void* key,
-                                     EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void OrderDocument::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-void OrderDocument::removeAllListeners(const void* key)
-{
-    m_dispatcher.removeAllListeners(key);
-}
-
-bool OrderDocument::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool OrderDocument::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
-EventDispatcher& OrderDocument::dispatcher()
-{
-    return m_dispatcher;
-}
-
 std::shared_ptr<StatementChain> OrderDocument::db()
 {
     if (!m_db) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "documents/OrderData.h"
 #include "documents/OrderStore.h"
 #include "documents/StatementChain.h"
@@ -16,17 +16,10 @@
 //   save         "orderSaved" {orderID}        or "orderSaveError" {}
 //   head update  "orderUpdated" {}             or "orderUpdateError" {}
 // An operation started while another runs is refused with its error event, after the call.
-class OrderDocument : public std::enable_shared_from_this<OrderDocument>
+class OrderDocument : public EventSource, public std::enable_shared_from_this<OrderDocument>
 {
 public:
     virtual ~OrderDocument();
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    void removeAllListeners(const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher();
 
     // With a record: holds record and id, no event. Without: holds the id and loads it.
     void _setData(const QVariant& id, std::optional<OrderData> record = std::nullopt);
@@ -58,7 +51,6 @@ protected:
 
 private:
     OrderStore::Tables m_tables;
-    EventDispatcher m_dispatcher;
     std::shared_ptr<StatementChain> m_db;
     bool m_busy = false;
 };

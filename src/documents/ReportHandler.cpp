@@ -22,37 +22,6 @@ ReportHandler::~ReportHandler()
     }
 }
 
-void ReportHandler::addEventListener(const QString& type, const void* key,
-                                     EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void ReportHandler::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-void ReportHandler::removeAllListeners(const void* key)
-{
-    m_dispatcher.removeAllListeners(key);
-}
-
-bool ReportHandler::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool ReportHandler::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
-EventDispatcher& ReportHandler::dispatcher()
-{
-    return m_dispatcher;
-}
-
 void ReportHandler::setEmployee(const QVariantMap& employee)
 {
     m_employee = employee;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "documents/ReportData.h"
 #include "documents/ReportWindow.h"
 
@@ -18,18 +18,11 @@ class ReportRun;
 // A new _setData abandons the run in flight, which then sends nothing. The logged-in
 // employee's row decides "own documents only"; the screen hands it in with setEmployee, since
 // the global store belongs to the screens' layer.
-class ReportHandler : public std::enable_shared_from_this<ReportHandler>
+class ReportHandler : public EventSource, public std::enable_shared_from_this<ReportHandler>
 {
 public:
     static std::shared_ptr<ReportHandler> create();
     ~ReportHandler();
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    void removeAllListeners(const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher();
 
     // The employees row of the logged-in employee (`id`, the `reports_*` flags).
     void setEmployee(const QVariantMap& employee);
@@ -50,7 +43,6 @@ public:
 private:
     ReportHandler();
 
-    EventDispatcher m_dispatcher;
     QVariantMap m_employee;
     QString m_date;
     ReportWindow m_window;

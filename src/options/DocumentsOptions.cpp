@@ -1,7 +1,6 @@
 #include "options/DocumentsOptions.h"
 
 #include "core/LangPack.h"
-#include "core/SQLite.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "documents/DeliveryOrderHandler.h"
@@ -11,8 +10,6 @@
 #include "options/Documents/DocumentPrintDialog.h"
 #include "options/Documents/DocumentRow.h"
 #include "options/Documents/DocumentVoidDialog.h"
-#include "shell/CustomLoginInput.h"
-#include "shell/DbQuery.h"
 #include "shell/GlobalStore.h"
 #include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
@@ -21,22 +18,9 @@
 
 namespace {
 
-constexpr qreal kSearchWidth = 300;
-constexpr qreal kListTop = 130;
-
 PreventTouchOverlay* blocker()
 {
     return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
-TextField* infoText(QGraphicsItem* parent, const QString& name, const QColor& colour)
-{
-    auto* t = new TextField(parent);
-    t->setName(name);
-    t->setFontSize(Theme::fontBody);
-    t->setColor(colour);
-    t->setMouseEnabled(false);
-    return t;
 }
 
 bool deliveryOrdersOn()
@@ -55,20 +39,11 @@ QString windowCondition(const HistoryWindow& w, const QString& column)
 } // namespace
 
 DocumentsOptions::DocumentsOptions(QGraphicsItem* dialogParent, QGraphicsItem* parent)
-    : OptionSubScreen(QStringLiteral("documents_options_mc"),
-                      QStringLiteral("documents_options_title"), parent),
-      m_db(SQLite::create())
+    : HistoryListScreen(
+          QStringLiteral("documents_options_mc"), QStringLiteral("documents_options_title"),
+          QStringLiteral("documents_no_results"), QStringLiteral("documents_search"), parent)
 {
-    m_search = new CustomLoginInput(QStringLiteral("search_mc"), kSearchWidth, {}, this);
-    m_search->inputField()->addEventListener(QStringLiteral("keyUp"), this,
-                                             [this](const CustomEvent&) { searchKey(); });
-    m_count = infoText(this, QStringLiteral("count_txt"), Theme::textMuted);
-    m_unconfirmed = infoText(this, QStringLiteral("unconfirmed_txt"), Theme::accent);
-    m_empty = infoText(this, QStringLiteral("no_results_txt"), Theme::textMuted);
-    m_loading = infoText(this, QStringLiteral("loading_txt"), Theme::textMuted);
-    m_loading->setText(LangPack::tr(QStringLiteral("loading")));
-    m_loading->setVisible(false);
-    m_empty->setVisible(false);
+    m_unconfirmed = infoText(QStringLiteral("unconfirmed_txt"), Theme::accent);
     m_printDialog = new DocumentPrintDialog(dialogParent);
     m_confirmDialog = new DocumentConfirmDialog(dialogParent);
     m_confirmDialog->addEventListener(DocumentConfirmDialog::REFRESH_LIST, this,
@@ -80,9 +55,6 @@ DocumentsOptions::DocumentsOptions(QGraphicsItem* dialogParent, QGraphicsItem* p
 
 DocumentsOptions::~DocumentsOptions()
 {
-    if (m_searchTimer) {
-        Clock::clearTimer(m_searchTimer);
-    }
     if (m_reprint) {
         m_reprint->removeAllListeners(this);
     }
@@ -139,135 +111,59 @@ QString DocumentsOptions::listStatement(const HistoryWindow& w, bool deliveryOrd
     return sql;
 }
 
-void DocumentsOptions::build()
+DocumentList* DocumentsOptions::list() const
 {
-    m_empty->setText(LangPack::tr(QStringLiteral("documents_no_results")));
-    m_search->_changeOverlayText(LangPack::tr(QStringLiteral("documents_search")));
-    m_search->_setInputValue(QString());
-    if (m_searchTimer) {
-        Clock::clearTimer(m_searchTimer);
-        m_searchTimer = 0;
+    return static_cast<DocumentList*>(scrollList());
+}
+
+QString DocumentsOptions::countQuery() const
+{
+    return countStatement(window(), deliveryOrdersOn());
+}
+
+void DocumentsOptions::showCount(const QVariantList& rows)
+{
+    int unconfirmed = 0;
+    for (const QVariant& r : rows) {
+        const QVariantMap m = r.toMap();
+        if (m.value(QStringLiteral("furs")).toInt() == 1 &&
+            m.value(QStringLiteral("furs_confirmed")).toInt() == 0) {
+            ++unconfirmed;
+        }
     }
-    m_window = HistoryWindow::current();
-    count();
+    countField()->setText(LangPack::tr(QStringLiteral("documents_items_num")) + QLatin1Char(' ') +
+                          QString::number(rows.size()));
+    countField()->setVisible(true);
+    m_unconfirmed->setText(LangPack::tr(QStringLiteral("documents_items_unconfirmed_num")) +
+                           QLatin1Char(' ') + QString::number(unconfirmed));
+    m_unconfirmed->setVisible(unconfirmed > 0);
+}
+
+void DocumentsOptions::hideCount()
+{
+    HistoryListScreen::hideCount();
+    m_unconfirmed->setVisible(false);
+}
+
+QString DocumentsOptions::listQuery(bool search) const
+{
+    return listStatement(window(), deliveryOrdersOn(), search);
+}
+
+ScrollList* DocumentsOptions::newList(const QRectF& bounds)
+{
+    auto* list = new DocumentList(bounds, this);
+    list->addEventListener(DocumentListItem::BUTTON_TAPPED, this,
+                           [this](const CustomEvent& e) { buttonTapped(e); });
+    return list;
 }
 
 void DocumentsOptions::layOut()
 {
-    const QRectF a = area();
-    m_search->setPos(a.width() - Theme::padding * 1.5 - kSearchWidth, Theme::spacing);
-    m_search->setOriginalPos(m_search->pos());
-    m_count->setPos(Theme::padding * 1.5, 80);
-    m_count->setBox(260, 28);
+    HistoryListScreen::layOut();
+    countField()->setBox(260, 28);
     m_unconfirmed->setPos(Theme::padding * 1.5 + 270, 80);
     m_unconfirmed->setBox(260, 28);
-    m_loading->setPos(Theme::padding * 1.5, kListTop + Theme::padding);
-    m_loading->setBox(a.width() - 3 * Theme::padding, 28);
-    m_empty->setPos(Theme::padding * 1.5, kListTop + Theme::padding);
-    m_empty->setBox(a.width() - 3 * Theme::padding, 28);
-}
-
-void DocumentsOptions::count()
-{
-    m_loading->setVisible(true);
-    m_empty->setVisible(false);
-    m_count->setVisible(false);
-    m_unconfirmed->setVisible(false);
-    m_counting = true;
-    QVariantMap values;
-    if (!m_window.isOff()) {
-        values = {{QStringLiteral("from"), m_window.from()}, {QStringLiteral("to"), m_window.to()}};
-    }
-    DbQuery::query(m_db, this, countStatement(m_window, deliveryOrdersOn()), values,
-                   [this](bool ok, const QVariantList& rows) {
-                       m_counting = false;
-                       if (ok) {
-                           int unconfirmed = 0;
-                           for (const QVariant& r : rows) {
-                               const QVariantMap m = r.toMap();
-                               if (m.value(QStringLiteral("furs")).toInt() == 1 &&
-                                   m.value(QStringLiteral("furs_confirmed")).toInt() == 0) {
-                                   ++unconfirmed;
-                               }
-                           }
-                           m_count->setText(LangPack::tr(QStringLiteral("documents_items_num")) +
-                                            QLatin1Char(' ') + QString::number(rows.size()));
-                           m_count->setVisible(true);
-                           m_unconfirmed->setText(
-                               LangPack::tr(QStringLiteral("documents_items_unconfirmed_num")) +
-                               QLatin1Char(' ') + QString::number(unconfirmed));
-                           m_unconfirmed->setVisible(unconfirmed > 0);
-                       }
-                       queryList();
-                   });
-}
-
-void DocumentsOptions::dropList()
-{
-    if (m_list) {
-        m_list->removeAllListeners(this);
-        m_list->deleteLater();
-        m_list->setVisible(false);
-        m_list = nullptr;
-    }
-}
-
-void DocumentsOptions::queryList()
-{
-    dropList();
-    const int run = ++m_listRun;
-    m_loadingList = true;
-    const QString q = m_search->_getInputValue();
-    QVariantMap values;
-    if (!m_window.isOff()) {
-        values = {{QStringLiteral("from"), m_window.from()}, {QStringLiteral("to"), m_window.to()}};
-    }
-    if (!q.isEmpty()) {
-        values.insert(QStringLiteral("q"), q);
-    }
-    DbQuery::query(m_db, this, listStatement(m_window, deliveryOrdersOn(), !q.isEmpty()), values,
-                   [this, run](bool ok, const QVariantList& rows) {
-                       if (run != m_listRun) {
-                           return;
-                       }
-                       m_loadingList = false;
-                       m_loading->setVisible(false);
-                       // A failed query shows as an empty result.
-                       if (!ok || rows.isEmpty()) {
-                           m_empty->setVisible(true);
-                           m_count->setVisible(false);
-                           m_unconfirmed->setVisible(false);
-                           return;
-                       }
-                       dropList();
-                       const QRectF a = area();
-                       m_list = new DocumentList(
-                           QRectF(Theme::padding, kListTop, a.width() - 2 * Theme::padding,
-                                  GlobalStore::rescaleStageHeight() - 176 - Theme::padding),
-                           this);
-                       m_list->addEventListener(DocumentListItem::BUTTON_TAPPED, this,
-                                                [this](const CustomEvent& e) { buttonTapped(e); });
-                       m_list->_populateList(rows);
-                       m_list->_render();
-                       m_empty->setVisible(false);
-                   });
-}
-
-void DocumentsOptions::searchKey()
-{
-    dropList();
-    m_loading->setVisible(true);
-    m_empty->setVisible(false);
-    if (m_searchTimer) {
-        Clock::clearTimer(m_searchTimer);
-    }
-    m_searchTimer = Clock::setTimeout(
-        kSearchDelayMs,
-        [this] {
-            m_searchTimer = 0;
-            queryList();
-        },
-        this);
 }
 
 void DocumentsOptions::buttonTapped(const CustomEvent& e)
@@ -318,11 +214,6 @@ void DocumentsOptions::reprintDeliveryOrder(qint64 id)
                 0.1, [handler] { handler->_orderPrint(true, 1); }, this);
         });
     handler->_setData(id);
-}
-
-void DocumentsOptions::_hide(bool immediate)
-{
-    OptionSubScreen::_hide(immediate);
 }
 
 void DocumentsOptions::closed()

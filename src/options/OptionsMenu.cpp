@@ -12,6 +12,7 @@
 #include "options/SetupOptions.h"
 #include "options/TopBarIcon.h"
 #include "options/TransactionsOptions.h"
+#include "options/UpdateOptions.h"
 #include "platform/AppServices.h"
 #include "shell/CashDepositDialog.h"
 #include "shell/CustomButton.h"
@@ -193,6 +194,8 @@ void OptionsMenu::build()
             screen = new TransactionsOptions(this, this);
         } else if (name == QLatin1String("report")) {
             screen = new ReportOptions(this, this);
+        } else if (name == QLatin1String("update")) {
+            screen = new UpdateOptions(this);
         } else if (name == QLatin1String("about")) {
             screen = new AboutOptions(this);
         } else if (name == QLatin1String("setup")) {

@@ -42,18 +42,31 @@ void CheckoutFixture::SetUp()
 {
     qputenv("ZELVIK_SECRET_STORE", "file");
     m_dir = std::make_unique<TempDataDir>();
-    Settings::_init();
-    m_check = SQLite::create();
-    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    m_check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+    openStore();
+    if (HasFatalFailure()) {
+        return;
+    }
     m_sim = std::make_unique<BackofficeSim>();
     ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
     m_sim->pointRegisterAtIt();
     Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
     Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
     Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+    openRegister();
+}
+
+void CheckoutFixture::openStore()
+{
+    Settings::_init();
+    m_check = SQLite::create();
+    EventRecorder rec(m_check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
+    m_check->_repairTables();
+    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
+    ASSERT_TRUE(done && done->type() == "sqlRepairComplete");
+}
+
+void CheckoutFixture::openRegister()
+{
     LangPack::_loadLangPack("en");
     GlobalStore::set(GlobalStore::LANG, "en");
     ZelvikAPI::_init("en");

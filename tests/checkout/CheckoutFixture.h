@@ -57,6 +57,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The register's data directory opened and repaired (settings read afresh), then its
+    // pieces started over it: language, back-office client, synchroniser, stage, checkout.
+    void openStore();
+    void openRegister();
     void syncFirst();
     void useSink();
     std::optional<QVariantList> sql(const QString& statement, const QVariantMap& values = {});

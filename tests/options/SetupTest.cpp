@@ -1,7 +1,10 @@
-#include "OptionsFixture.h"
+#include "SetupFixture.h"
 
 #include "core/LangPack.h"
 #include "core/Settings.h"
+#include "options/Setup/CommonSetupPage.h"
+#include "options/Setup/PosTerminalSetupPage.h"
+#include "options/Setup/PrinterSetupPage.h"
 #include "options/Setup/TabsListItem.h"
 #include "options/SetupOptions.h"
 #include "platform/AppServices.h"
@@ -33,27 +36,9 @@ TEST(SetupOptionsTest, PrinterTypesFollowTheSystem)
         {"IOS", true, {"noprinter", "LAN", "pos_terminal"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SetupOptions::printerTypesOffered(c.os, c.bankart), c.types) << c.os;
+        EXPECT_EQ(PrinterSetupPage::printerTypesOffered(c.os, c.bankart), c.types) << c.os;
     }
 }
-
-class SetupApp : public OptionsApp
-{
-protected:
-    SetupOptions* setup() const { return qobject_cast<SetupOptions*>(menu()->subScreen("setup")); }
-    void openSetup()
-    {
-        openSideMenu();
-        tapEntry("setup");
-        ASSERT_TRUE(setup());
-        ASSERT_TRUE(pump([&] { return setup()->isOpen() && setup()->alpha() == 1; }));
-    }
-    PreventTouchOverlay* blocker() const
-    {
-        return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-    }
-    QString tr(const char* key) const { return LangPack::tr(QString::fromLatin1(key)); }
-};
 
 TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
 {
@@ -63,10 +48,10 @@ TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
     shot("setup_printer_fresh");
     EXPECT_EQ(s->currentTab(), "printer");
     EXPECT_TRUE(s->tab("printer")->isSelected());
-    EXPECT_TRUE(s->printerTypeBox("noprinter")->_checked());
-    EXPECT_TRUE(s->printerTypeBox("BT")->isVisible());
-    EXPECT_FALSE(s->printerTypeBox("os_driver")->isVisible());
-    EXPECT_FALSE(s->ipInput()->isVisible());
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("noprinter")->_checked());
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("BT")->isVisible());
+    EXPECT_FALSE(s->printerPage()->printerTypeBox("os_driver")->isVisible());
+    EXPECT_FALSE(s->printerPage()->ipInput()->isVisible());
     EXPECT_TRUE(s->saveButton()->_disabled());
     EXPECT_FALSE(s->testButton()->isVisible());
 
@@ -74,13 +59,13 @@ TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
     tap(s->saveButton());
     EXPECT_TRUE(Settings::text("printing_type").isEmpty());
 
-    tap(s->printerTypeBox("LAN"));
-    EXPECT_TRUE(s->printerTypeBox("LAN")->_checked());
-    EXPECT_FALSE(s->printerTypeBox("noprinter")->_checked());
-    EXPECT_TRUE(s->ipInput()->isVisible());
-    EXPECT_EQ(s->ipInput()->_getInputValue(), "192.168.1.87");
-    EXPECT_EQ(s->portInput()->_getInputValue(), "9100");
-    EXPECT_EQ(s->encodingButton()->label(), "CP852");
+    tap(s->printerPage()->printerTypeBox("LAN"));
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("LAN")->_checked());
+    EXPECT_FALSE(s->printerPage()->printerTypeBox("noprinter")->_checked());
+    EXPECT_TRUE(s->printerPage()->ipInput()->isVisible());
+    EXPECT_EQ(s->printerPage()->ipInput()->_getInputValue(), "192.168.1.87");
+    EXPECT_EQ(s->printerPage()->portInput()->_getInputValue(), "9100");
+    EXPECT_EQ(s->printerPage()->encodingButton()->label(), "CP852");
     EXPECT_FALSE(s->saveButton()->_disabled());
     EXPECT_FALSE(s->testButton()->isVisible());
     shot("setup_printer_lan");
@@ -100,13 +85,13 @@ TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
     EXPECT_TRUE(s->testButton()->isVisible());
 
     // Tapping the ticked box keeps it ticked, enables Save and hides Test.
-    tap(s->printerTypeBox("LAN"));
-    EXPECT_TRUE(s->printerTypeBox("LAN")->_checked());
+    tap(s->printerPage()->printerTypeBox("LAN"));
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("LAN")->_checked());
     EXPECT_FALSE(s->testButton()->isVisible());
 
     // An empty port is refused: nothing stored, Save stays enabled.
-    s->ipInput()->_setInputValue("10.0.0.9");
-    s->portInput()->_setInputValue("");
+    s->printerPage()->ipInput()->_setInputValue("10.0.0.9");
+    s->printerPage()->portInput()->_setInputValue("");
     tap(s->saveButton());
     EXPECT_EQ(Settings::text("printing_LAN_address"), "192.168.1.87");
     EXPECT_FALSE(s->saveButton()->_disabled());
@@ -114,8 +99,8 @@ TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
     // Switching tabs and back shows the stored values again.
     s->_show("common");
     s->_show("printer");
-    EXPECT_EQ(s->ipInput()->_getInputValue(), "192.168.1.87");
-    EXPECT_EQ(s->portInput()->_getInputValue(), "9100");
+    EXPECT_EQ(s->printerPage()->ipInput()->_getInputValue(), "192.168.1.87");
+    EXPECT_EQ(s->printerPage()->portInput()->_getInputValue(), "9100");
     EXPECT_TRUE(s->saveButton()->_disabled());
 
     // Cancel closes the whole screen.
@@ -129,24 +114,25 @@ TEST_F(SetupApp, DevicesAndEncodingsAreHeldAndStored)
     Settings::_writeLocalSettings("printing_type", "BT");
     ASSERT_NO_FATAL_FAILURE(openSetup());
     SetupOptions* s = setup();
-    EXPECT_TRUE(s->printerTypeBox("BT")->_checked());
-    EXPECT_EQ(s->deviceButton()->label(), tr("print_setup_options_bt_device_select"));
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("BT")->_checked());
+    EXPECT_EQ(s->printerPage()->deviceButton()->label(),
+              tr("print_setup_options_bt_device_select"));
     EXPECT_TRUE(s->testButton()->isVisible());
 
     // Bluetooth without a device stores nothing.
-    tap(s->cutPaperBox());
+    tap(s->printerPage()->cutPaperBox());
     tap(s->saveButton());
     EXPECT_FALSE(s->saveButton()->_disabled());
     EXPECT_TRUE(Settings::text("printing_cut_paper").isEmpty());
 
     // A device without an address is refused but named; a nameless one is "Unknown device".
-    s->bluetoothDeviceChange({{"mac", ""}, {"device", "Ghost"}});
-    EXPECT_EQ(s->deviceButton()->label(), "Ghost");
-    s->bluetoothDeviceChange({{"mac", "00:11:22:33:44:55"}, {"device", ""}});
+    s->printerPage()->bluetoothDeviceChange({{"mac", ""}, {"device", "Ghost"}});
+    EXPECT_EQ(s->printerPage()->deviceButton()->label(), "Ghost");
+    s->printerPage()->bluetoothDeviceChange({{"mac", "00:11:22:33:44:55"}, {"device", ""}});
     const QString unknown = tr("print_setup_options_bt_device_unknown") + " (00:11:22:33:44:55)";
-    EXPECT_EQ(s->deviceButton()->label(), unknown);
-    s->encodingChange({{"title", ""}, {"value", "generic"}});
-    EXPECT_EQ(s->encodingButton()->label(), tr("print_setup_options_encoding_none"));
+    EXPECT_EQ(s->printerPage()->deviceButton()->label(), unknown);
+    s->printerPage()->encodingChange({{"title", ""}, {"value", "generic"}});
+    EXPECT_EQ(s->printerPage()->encodingButton()->label(), tr("print_setup_options_encoding_none"));
     tap(s->saveButton());
     EXPECT_EQ(Settings::text("printing_BT_mac"), "00:11:22:33:44:55");
     EXPECT_EQ(Settings::text("printing_BT_title"), unknown);
@@ -163,17 +149,17 @@ TEST_F(SetupApp, WindowsOffersItsDriverAndAStoredUnofferedTypeKeepsItsFields)
     Settings::_writeLocalSettings("printing_type", "BT");
     ASSERT_NO_FATAL_FAILURE(openSetup());
     SetupOptions* s = setup();
-    EXPECT_TRUE(s->printerTypeBox("os_driver")->isVisible());
-    EXPECT_FALSE(s->printerTypeBox("BT")->isVisible());
+    EXPECT_TRUE(s->printerPage()->printerTypeBox("os_driver")->isVisible());
+    EXPECT_FALSE(s->printerPage()->printerTypeBox("BT")->isVisible());
     for (const char* t : {"noprinter", "LAN", "os_driver"}) {
-        EXPECT_FALSE(s->printerTypeBox(t)->_checked()) << t;
+        EXPECT_FALSE(s->printerPage()->printerTypeBox(t)->_checked()) << t;
     }
-    EXPECT_TRUE(s->deviceButton()->isVisible());
+    EXPECT_TRUE(s->printerPage()->deviceButton()->isVisible());
     EXPECT_TRUE(s->testButton()->isVisible());
-    tap(s->printerTypeBox("os_driver"));
-    EXPECT_TRUE(s->openDrawerBox()->isVisible());
-    EXPECT_FALSE(s->cutPaperBox()->isVisible());
-    EXPECT_FALSE(s->encodingButton()->isVisible());
+    tap(s->printerPage()->printerTypeBox("os_driver"));
+    EXPECT_TRUE(s->printerPage()->openDrawerBox()->isVisible());
+    EXPECT_FALSE(s->printerPage()->cutPaperBox()->isVisible());
+    EXPECT_FALSE(s->printerPage()->encodingButton()->isVisible());
     tap(s->saveButton());
     EXPECT_EQ(Settings::text("printing_type"), "os_driver");
     GlobalStore::set(GlobalStore::OS, "Linux");
@@ -227,7 +213,7 @@ TEST(SetupOptionsTest, ZoomTextsStored)
         {"201", "200"}, {"1000", "200"}, {"90", "90"},   {"12a", ""},
     };
     for (const auto& [typed, stored] : cases) {
-        EXPECT_EQ(SetupOptions::zoomToStore(typed), stored) << typed;
+        EXPECT_EQ(CommonSetupPage::zoomToStore(typed), stored) << typed;
     }
 }
 
@@ -245,19 +231,19 @@ TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
     EXPECT_TRUE(s->tab("pos_terminal")->isVisible());
     tap(s->tab("pos_terminal"));
     EXPECT_EQ(s->currentTab(), "pos_terminal");
-    EXPECT_TRUE(s->terminalTypeBox("noterminal")->_checked());
-    EXPECT_FALSE(s->terminalIpInput()->isVisible());
+    EXPECT_TRUE(s->posTerminalPage()->terminalTypeBox("noterminal")->_checked());
+    EXPECT_FALSE(s->posTerminalPage()->terminalIpInput()->isVisible());
     EXPECT_TRUE(s->saveButton()->_disabled());
     EXPECT_FALSE(s->testButton()->isVisible());
 
-    tap(s->terminalTypeBox("LAN"));
-    EXPECT_EQ(s->terminalIpInput()->_getInputValue(), "192.168.1.100");
-    EXPECT_EQ(s->terminalPortInput()->_getInputValue(), "1500");
-    EXPECT_FALSE(s->slipPrintBox()->_checked());
+    tap(s->posTerminalPage()->terminalTypeBox("LAN"));
+    EXPECT_EQ(s->posTerminalPage()->terminalIpInput()->_getInputValue(), "192.168.1.100");
+    EXPECT_EQ(s->posTerminalPage()->terminalPortInput()->_getInputValue(), "1500");
+    EXPECT_FALSE(s->posTerminalPage()->slipPrintBox()->_checked());
     shot("setup_terminal_lan");
-    s->terminalIpInput()->_setInputValue("127.0.0.1");
-    s->terminalPortInput()->_setInputValue(QString::number(terminal.port()));
-    tap(s->slipPrintBox());
+    s->posTerminalPage()->terminalIpInput()->_setInputValue("127.0.0.1");
+    s->posTerminalPage()->terminalPortInput()->_setInputValue(QString::number(terminal.port()));
+    tap(s->posTerminalPage()->slipPrintBox());
     tap(s->saveButton());
     const QList<QPair<const char*, QString>> stored = {
         {"pos_terminal_type", "LAN"},
@@ -274,7 +260,7 @@ TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
     tap(s->testButton());
     EXPECT_TRUE(blocker()->isActive());
     EXPECT_EQ(s->testButton()->label(), tr("pos_terminal_setup_options_button_checking"));
-    ASSERT_TRUE(pump([&] { return !s->terminalTestRunning(); }));
+    ASSERT_TRUE(pump([&] { return !s->posTerminalPage()->terminalTestRunning(); }));
     EXPECT_FALSE(blocker()->isActive());
     EXPECT_EQ(s->testButton()->label(), tr("pos_terminal_setup_options_button_test"));
     settle(300);
@@ -287,7 +273,7 @@ TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
     closed.close();
     Settings::_writeLocalSettings("pos_terminal_LAN_port", QString::number(deadPort));
     tap(s->testButton());
-    ASSERT_TRUE(pump([&] { return !s->terminalTestRunning(); }));
+    ASSERT_TRUE(pump([&] { return !s->posTerminalPage()->terminalTestRunning(); }));
     EXPECT_FALSE(blocker()->isActive());
     ASSERT_TRUE(pump([&] { return s->msgDialog()->isVisible(); }));
     EXPECT_EQ(s->msgDialog()->titleField()->text(), tr("print_dialog_pos_terminal_error_title"));
@@ -296,7 +282,7 @@ TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
     s->msgDialog()->_hide(true);
 
     // Saving "Disable terminal" writes all four keys.
-    tap(s->terminalTypeBox("noterminal"));
+    tap(s->posTerminalPage()->terminalTypeBox("noterminal"));
     tap(s->saveButton());
     EXPECT_EQ(Settings::text("pos_terminal_type"), "noterminal");
     EXPECT_EQ(Settings::text("pos_terminal_LAN_address"), "127.0.0.1");
@@ -315,15 +301,15 @@ TEST_F(SetupApp, OtherTabSavesZoomAndRescales)
     ASSERT_NO_FATAL_FAILURE(openSetup());
     SetupOptions* s = setup();
     tap(s->tab("common"));
-    EXPECT_FALSE(s->hideKeyboardBox()->isVisible());
-    EXPECT_FALSE(s->hideMouseBox()->isVisible());
-    EXPECT_EQ(s->zoomInput()->_getInputValue(), "90");
+    EXPECT_FALSE(s->commonPage()->hideKeyboardBox()->isVisible());
+    EXPECT_FALSE(s->commonPage()->hideMouseBox()->isVisible());
+    EXPECT_EQ(s->commonPage()->zoomInput()->_getInputValue(), "90");
     EXPECT_FALSE(s->testButton()->isVisible());
     shot("setup_common_linux");
 
     auto saveZoom = [&](const QString& typed) {
-        tap(s->zoomInput());
-        s->zoomInput()->_setInputValue(typed);
+        tap(s->commonPage()->zoomInput());
+        s->commonPage()->zoomInput()->_setInputValue(typed);
         tap(s->saveButton());
     };
     saveZoom("abc");
@@ -345,8 +331,8 @@ TEST_F(SetupApp, OtherTabSavesZoomAndRescales)
     EXPECT_FALSE(Settings::_local_data().contains("autologout_timeout"));
 
     // Cancel after a change leaves the stored zoom.
-    tap(s->zoomInput());
-    s->zoomInput()->_setInputValue("120");
+    tap(s->commonPage()->zoomInput());
+    s->commonPage()->zoomInput()->_setInputValue("120");
     tap(s->cancelButton());
     EXPECT_EQ(Settings::text("zoom"), "200");
 }
@@ -361,27 +347,27 @@ TEST_F(SetupApp, WindowsHidesKeyboardAndPointerAndMacOSOnlyThePointer)
     ASSERT_NO_FATAL_FAILURE(openSetup());
     SetupOptions* s = setup();
     tap(s->tab("common"));
-    EXPECT_TRUE(s->hideKeyboardBox()->isVisible());
-    EXPECT_TRUE(s->hideMouseBox()->isVisible());
-    EXPECT_EQ(s->zoomInput()->_getInputValue(), "100");
-    tap(s->hideKeyboardBox());
-    tap(s->hideMouseBox());
+    EXPECT_TRUE(s->commonPage()->hideKeyboardBox()->isVisible());
+    EXPECT_TRUE(s->commonPage()->hideMouseBox()->isVisible());
+    EXPECT_EQ(s->commonPage()->zoomInput()->_getInputValue(), "100");
+    tap(s->commonPage()->hideKeyboardBox());
+    tap(s->commonPage()->hideMouseBox());
     tap(s->saveButton());
     EXPECT_EQ(Settings::text("hide_virtual_keyboard"), "1");
     EXPECT_EQ(Settings::text("hide_mouse"), "1");
     EXPECT_EQ(Settings::text("zoom"), "100");
     EXPECT_EQ(GlobalStore::object(GlobalStore::VKEYBOARD_NORMAL), nullptr);
     EXPECT_TRUE(AppServices::isPointerHidden());
-    tap(s->hideKeyboardBox());
-    tap(s->hideMouseBox());
+    tap(s->commonPage()->hideKeyboardBox());
+    tap(s->commonPage()->hideMouseBox());
     tap(s->saveButton());
     EXPECT_EQ(GlobalStore::object(GlobalStore::VKEYBOARD_NORMAL), &keyboard);
     EXPECT_FALSE(AppServices::isPointerHidden());
 
     GlobalStore::set(GlobalStore::OS, "MacOS");
     s->_show("common");
-    EXPECT_FALSE(s->hideKeyboardBox()->isVisible());
-    EXPECT_TRUE(s->hideMouseBox()->isVisible());
+    EXPECT_FALSE(s->commonPage()->hideKeyboardBox()->isVisible());
+    EXPECT_TRUE(s->commonPage()->hideMouseBox()->isVisible());
     shot("setup_common_macos");
     GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL, nullptr);
     GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL_HIDDEN, nullptr);

@@ -5,6 +5,8 @@
 #include "shell/ShiftDialog.h"
 #include "ui/Clip.h"
 
+#include "support/RawSqlite.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -257,8 +259,13 @@ TEST_F(ShellApp, FailedWriteLowersTheBlockerAndKeepsTheDialogOpen)
     screenMain()->keypad()->_hide();
     settle(600);
     d->noteInput()->_setInputValue("Menjalnina");
+    // A lock of the test's own holds the write back, so the blocker is seen while it runs.
+    RawSqlite lock;
+    ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE")) << lock.error().toStdString();
     tap(d->okButton());
+    EXPECT_TRUE(d->isWriting());
     EXPECT_TRUE(main->preventTouch()->isActive()) << "the blocker is up while the write runs";
+    ASSERT_TRUE(lock.exec("COMMIT")) << lock.error().toStdString();
     ASSERT_TRUE(pump([&] { return !d->isWriting(); }));
     EXPECT_FALSE(main->preventTouch()->isActive());
     EXPECT_TRUE(d->_dialogOpened());

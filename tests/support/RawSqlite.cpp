@@ -23,27 +23,57 @@ RawSqlite::~RawSqlite()
     sqlite3_close(m_db);
 }
 
-std::optional<QList<QVariantMap>> RawSqlite::rows(const QString& sql)
+sqlite3_stmt* RawSqlite::prepare(const QString& sql)
 {
     if (!m_open) {
-        return std::nullopt;
+        return nullptr;
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+namespace {
+
+QVariant textAt(sqlite3_stmt* st, int c)
+{
+    const auto* text = sqlite3_column_text(st, c);
+    return text ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text))) : QVariant();
+}
+
+} // namespace
+
+std::optional<QList<QVariantMap>> RawSqlite::rows(const QString& sql)
+{
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) {
         return std::nullopt;
     }
     QList<QVariantMap> out;
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
         QVariantMap row;
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            const auto* text = sqlite3_column_text(st, c);
-            row.insert(QString::fromUtf8(sqlite3_column_name(st, c)),
-                       text ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(text)))
-                            : QVariant());
+            row.insert(QString::fromUtf8(sqlite3_column_name(st, c)), textAt(st, c));
         }
         out << row;
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::optional<QVariantList> RawSqlite::column(const QString& sql)
+{
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) {
+        return std::nullopt;
+    }
+    QVariantList out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        out << textAt(st, 0);
     }
     sqlite3_finalize(st);
     return out;

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A connection of the test's own to an SQLite file, independent of the layer (or peer) under
 // test: to lay out a file before an operation and to read what the file holds after it.
@@ -30,11 +31,16 @@ public:
     // Every row as column name to text value (NULL as an invalid QVariant); nothing when the
     // file is not open or the statement cannot be prepared.
     std::optional<QList<QVariantMap>> rows(const QString& sql);
+    // The first column of every row, in the rows' order, as text (NULL as an invalid QVariant).
+    std::optional<QVariantList> column(const QString& sql);
     bool exec(const QString& sql);
     // Makes the next `times` inserts into `table` fail (all of them with -1).
     bool refuseInserts(const QString& table, int times);
+    sqlite3* handle() const { return m_db; }
 
 private:
+    sqlite3_stmt* prepare(const QString& sql);
+
     sqlite3* m_db = nullptr;
     bool m_open = false;
     QString m_error;

@@ -69,31 +69,6 @@ SyncStep::~SyncStep()
     m_db->removeAllListeners(this);
 }
 
-void SyncStep::addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void SyncStep::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-void SyncStep::removeAllListeners(const void* key)
-{
-    m_dispatcher.removeAllListeners(key);
-}
-
-bool SyncStep::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool SyncStep::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
 QString SyncStep::tr(const QString& key) const
 {
     return m_translates.value(key);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "core/JsonScan.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
@@ -21,19 +21,12 @@ struct PushState;
 // "syncError" {error} or "syncAuthError" {}; "syncStatus" {text, text2} as often as it likes.
 // After its end it does nothing more. Subclasses are built from the operations below, which
 // keep the contract: every request and statement is answered, a failure ends the step.
-class SyncStep : public std::enable_shared_from_this<SyncStep>
+class SyncStep : public EventSource, public std::enable_shared_from_this<SyncStep>
 {
 public:
     virtual ~SyncStep();
 
     virtual void _exec() = 0;
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    void removeAllListeners(const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher() { return m_dispatcher; }
 
     bool ended() const { return m_ended; }
 
@@ -135,7 +128,6 @@ private:
     void sendPush(std::shared_ptr<PushState> state);
     void markReply(std::shared_ptr<PushState> state, const QVariantMap& envelope);
 
-    EventDispatcher m_dispatcher;
     std::shared_ptr<SQLite> m_db;
     LangTable m_translates;
     bool m_ended = false;

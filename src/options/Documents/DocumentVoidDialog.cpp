@@ -3,23 +3,17 @@
 #include "backoffice/Sync/Sync.h"
 #include "checkout/DocumentNumbering.h"
 #include "core/FormatHelper.h"
-#include "core/LangPack.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "documents/InvoiceHandler.h"
-#include "shell/CustomButton.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/GlobalStore.h"
-#include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
-#include "ui/Theme.h"
 
 #include <QDebug>
 
 namespace {
 
-constexpr qreal kWidth = 520;
-constexpr qreal kHeight = 400;
 const QString kInfo = QStringLiteral("invoice_info");
 const QString kError = QStringLiteral("confirm_error");
 const QString kDbError = QStringLiteral("db_error");
@@ -29,31 +23,6 @@ const QStringList kHandlerResults = {
     QStringLiteral("invoiceConfirmed"),    QStringLiteral("invoiceConfirmFailed"),
     QStringLiteral("invoiceConfirmError"), QStringLiteral("invoiceUpdateError"),
     QStringLiteral("eventSaveError")};
-
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
-TextField* label(DisplayObject* parent, const QString& name, qreal size, bool bold, qreal y,
-                 const QColor& colour = Theme::textOnDark)
-{
-    auto* t = new TextField(parent);
-    t->setName(name);
-    t->setFontSize(size);
-    t->setBold(bold);
-    t->setColor(colour);
-    t->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    t->setBox(kWidth - 2 * Theme::padding, size + 12);
-    t->setPos(Theme::padding, y);
-    t->setMouseEnabled(false);
-    return t;
-}
-
-QString langText(const char* key)
-{
-    return LangPack::tr(QString::fromLatin1(key));
-}
 
 bool isManager()
 {
@@ -74,83 +43,41 @@ QVariantMap negated(QVariantMap row, const QStringList& columns)
 } // namespace
 
 DocumentVoidDialog::DocumentVoidDialog(QGraphicsItem* parent)
-    : ModalDialog(QStringLiteral("document_void_dialog_mc"), QSizeF(kWidth, kHeight), parent),
-      m_handler(InvoiceHandler::create()), m_numbering(DocumentNumbering::create())
+    : DocumentDialog(QStringLiteral("document_void_dialog_mc"), QSizeF(520, 400),
+                     QStringLiteral("confirm_error_mc"), {84, 128, 162, 72}, parent),
+      m_numbering(DocumentNumbering::create())
 {
-    DisplayObject* p = panel();
-    m_info = new DisplayObject(p);
-    m_info->setName(QStringLiteral("invoice_info_mc"));
-    m_title = label(m_info, QStringLiteral("title_txt"), Theme::fontTitle, true, 20);
-    m_doc = label(m_info, QStringLiteral("document_txt"), Theme::fontBody + 2, true, 84);
-    m_date =
-        label(m_info, QStringLiteral("date_txt"), Theme::fontBody, false, 128, Theme::textMuted);
-    m_amount =
-        label(m_info, QStringLiteral("amount_txt"), Theme::fontBody, false, 162, Theme::textMuted);
-    const qreal inner = kWidth - 3 * Theme::padding;
-    m_reason = new CustomLoginInput(QStringLiteral("reason_mc"), inner,
-                                    QPointF(Theme::padding * 1.5, 210), m_info);
-    const qreal bw = (inner - Theme::padding) / 2;
-    const qreal by = kHeight - Theme::padding * 1.5 - Theme::touchTarget;
-    m_cancel = new CustomButton(QStringLiteral("cancel_btn"), QSizeF(bw, Theme::touchTarget),
-                                CustomButton::Look::Neutral, true, 4, m_info);
-    m_cancel->setPos(Theme::padding * 1.5, by);
-    m_void = new CustomButton(QStringLiteral("void_btn"), QSizeF(bw, Theme::touchTarget),
-                              CustomButton::Look::Danger, true, 4, m_info);
-    m_void->setPos(Theme::padding * 2.5 + bw, by);
-    m_cancel->onClick(this, [this] {
-        if (!m_running) {
-            _hide();
-        }
-    });
+    m_reason = new CustomLoginInput(QStringLiteral("reason_mc"), innerWidth(),
+                                    QPointF(leftX(), 210), m_info);
+    m_void = button(QStringLiteral("void_btn"), rightX(), halfWidth(), CustomButton::Look::Danger,
+                    m_info);
     m_void->onClick(this, [this] { startVoid(); });
 
-    m_error = new DisplayObject(p);
-    m_error->setName(QStringLiteral("confirm_error_mc"));
-    m_errorTitle = label(m_error, QStringLiteral("error_title_txt"), Theme::fontTitle, true, 20,
-                         Theme::danger);
-    m_errorText = new TextField(m_error);
-    m_errorText->setName(QStringLiteral("error_txt"));
-    m_errorText->setFontSize(Theme::fontBody);
-    m_errorText->setWordWrap(true);
-    m_errorText->setBox(inner, by - 90);
-    m_errorText->setPos(Theme::padding * 1.5, 72);
-    m_errorText->setMouseEnabled(false);
-    m_retry = new CustomButton(QStringLiteral("retry_btn"), QSizeF(bw, Theme::touchTarget),
-                               CustomButton::Look::Primary, true, 4, m_error);
-    m_retry->setPos(Theme::padding * 1.5, by);
-    m_ignore = new CustomButton(QStringLiteral("ignore_btn"), QSizeF(bw, Theme::touchTarget),
-                                CustomButton::Look::Neutral, true, 4, m_error);
-    m_ignore->setPos(Theme::padding * 2.5 + bw, by);
-    m_back = new CustomButton(QStringLiteral("back_btn"), QSizeF(inner, Theme::touchTarget),
-                              CustomButton::Look::Neutral, true, 4, m_error);
-    m_back->setPos(Theme::padding * 1.5, by);
+    m_retry = button(QStringLiteral("retry_btn"), leftX(), halfWidth(), CustomButton::Look::Primary,
+                     m_error);
+    m_ignore = button(QStringLiteral("ignore_btn"), rightX(), halfWidth(),
+                      CustomButton::Look::Neutral, m_error);
     m_retry->onClick(this, [this] {
-        if (!m_running && m_current == kError) {
+        if (!m_busy && m_current == kError) {
             confirm();
         }
     });
     m_ignore->onClick(this, [this] {
-        if (!m_running && m_current == kError) {
+        if (!m_busy && m_current == kError) {
             finish();
         }
     });
     m_back->onClick(this, [this] {
-        if (!m_running && m_current == kDbError) {
+        if (!m_busy && m_current == kDbError) {
             backToInfo();
         }
     });
-    m_info->setVisible(false);
-    m_error->setVisible(false);
 }
 
 DocumentVoidDialog::~DocumentVoidDialog()
 {
-    m_handler->removeAllListeners(this);
     m_numbering->removeEventListener(QStringLiteral("numberTaken"), this);
     m_numbering->removeEventListener(QStringLiteral("numberError"), this);
-    if (m_heldId) {
-        InvoiceHandler::releaseConfirmation(m_heldId);
-    }
 }
 
 void DocumentVoidDialog::_show(const DocumentRow& row, const QString& slide,
@@ -160,56 +87,32 @@ void DocumentVoidDialog::_show(const DocumentRow& row, const QString& slide,
         qWarning() << "DocumentVoidDialog: invoice" << row.id << "is voided already";
         return;
     }
-    m_row = row;
-    const QVariantMap options =
-        givenOptions.isEmpty() ? QVariantMap{{QStringLiteral("restart"), true}} : givenOptions;
-    m_current = slide;
-    m_info->setVisible(false);
-    m_error->setVisible(false);
-    if (slide == kError || slide == kDbError) {
-        const auto esc = [&](const char* key) {
-            return LangPack::escapeMarkup(options.value(QString::fromLatin1(key)).toString());
-        };
-        const bool db = slide == kDbError;
+    const QVariantMap options = enter(row, slide, givenOptions);
+    if (m_current == kError || m_current == kDbError) {
+        const bool db = m_current == kDbError;
         m_errorTitle->setText(
             langText(db ? "print_dialog_db_error_title" : "print_dialog_confirm_error_title"));
         m_errorText->setHtmlText(db ? langText("print_dialog_db_error")
-                                    : langText("print_dialog_confirm_error") + esc("error_code") +
-                                          QStringLiteral("<br>") + esc("error_msg") +
-                                          QStringLiteral("<br>") + esc("error_uuid"));
-        m_retry->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_retry")));
-        m_ignore->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_ignore")));
-        m_back->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_back")));
+                                    : confirmErrorText(options));
+        m_retry->_changeText(buttonText("print_dialog_button_retry"));
+        m_ignore->_changeText(buttonText("print_dialog_button_ignore"));
+        m_back->_changeText(buttonText("print_dialog_button_back"));
         m_retry->setVisible(!db);
         m_ignore->setVisible(!db);
         m_back->setVisible(db);
         m_error->setVisible(true);
     } else {
-        m_title->setText(langText("print_dialog_print_void"));
-        m_doc->setText(langText("invoice_doc") + QLatin1Char(' ') + row.numberText());
-        m_date->setText(langText("print_dialog_print_duplicate_date") + QLatin1Char(' ') +
-                        row.dateTimeText());
-        m_amount->setText(langText("print_dialog_print_duplicate_total_price") + QLatin1Char(' ') +
-                          FormatHelper::_formatPrice(
-                              row.total_price, static_cast<int>(Settings::integer(
-                                                   SettingsKeys::number_decimal_precision, 2))));
+        showDocument("print_dialog_print_void");
         m_reason->_changeOverlayText(langText("print_dialog_voidpart_reason"));
         if (options.value(QStringLiteral("restart")).toBool()) {
             m_reason->_setInputValue(QString());
         }
-        m_void->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_void")));
-        m_cancel->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_cancel")));
+        m_void->_changeText(buttonText("print_dialog_button_void"));
+        m_cancel->_changeText(buttonText("print_dialog_button_cancel"));
         m_info->setVisible(true);
     }
-    if (auto* b = blocker()) {
-        b->_deactivate();
-    }
-    m_running = false;
-    if (_dialogOpened()) {
-        bringToFront();
-    } else {
-        openDialog(true);
-    }
+    m_busy = false;
+    present();
 }
 
 void DocumentVoidDialog::stopListening()
@@ -219,10 +122,7 @@ void DocumentVoidDialog::stopListening()
     }
     m_numbering->removeEventListener(QStringLiteral("numberTaken"), this);
     m_numbering->removeEventListener(QStringLiteral("numberError"), this);
-    if (m_heldId) {
-        InvoiceHandler::releaseConfirmation(m_heldId);
-        m_heldId = 0;
-    }
+    releaseConfirmation();
 }
 
 void DocumentVoidDialog::backToInfo()
@@ -240,15 +140,13 @@ void DocumentVoidDialog::dbError()
 void DocumentVoidDialog::startVoid()
 {
     // The right is asked again: the list's button may be older than the login.
-    if (m_running || m_current != kInfo || m_row.voided_full != 0 || !isManager()) {
+    if (m_busy || m_current != kInfo || m_row.voided_full != 0 || !isManager()) {
         return;
     }
-    m_running = true;
+    m_busy = true;
     m_reasonText = m_reason->_getInputValue();
-    if (auto* b = blocker()) {
-        b->_activate();
-    }
-    m_void->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_voiding")));
+    block(true);
+    m_void->_changeText(buttonText("print_dialog_button_voiding"));
     m_handler->addEventListener(QStringLiteral("invoiceLoadError"), this,
                                 [this](const CustomEvent&) { dbError(); });
     m_handler->addEventListener(QStringLiteral("invoiceReady"), this,
@@ -270,11 +168,9 @@ void DocumentVoidDialog::loaded()
         (Settings::isOnValue(head.value(QStringLiteral("furs"))) &&
          !Settings::isOnValue(head.value(QStringLiteral("furs_confirmed"))))) {
         m_row.voided_full = Settings::isOnValue(head.value(QStringLiteral("voided_full"))) ? 1 : 0;
-        m_running = false;
-        if (auto* b = blocker()) {
-            b->_deactivate();
-        }
-        m_void->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_void")));
+        m_busy = false;
+        block(false);
+        m_void->_changeText(buttonText("print_dialog_button_void"));
         return;
     }
     m_voided = *data;
@@ -388,16 +284,11 @@ void DocumentVoidDialog::stored(qint64 number)
 
 void DocumentVoidDialog::confirm()
 {
-    m_running = true;
-    if (auto* b = blocker()) {
-        b->_activate();
-    }
+    m_busy = true;
+    block(true);
     CustomButton* first = m_current == kError ? m_retry : m_void;
-    first->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_confirming")));
-    // The invoice synchronisation leaves a held invoice alone, so it is never sent twice.
-    const qint64 id = m_handler->_getID();
-    m_heldId = id;
-    InvoiceHandler::holdConfirmation(id);
+    first->_changeText(buttonText("print_dialog_button_confirming"));
+    holdConfirmation(m_handler->_getID());
     auto failed = [this](const CustomEvent& e) {
         stopListening();
         QVariantMap options = e.params();
@@ -419,18 +310,4 @@ void DocumentVoidDialog::finish()
     dispatchEvent(REFRESH_LIST);
     _hide();
     Sync::_exec({QStringLiteral("invoices")});
-}
-
-void DocumentVoidDialog::_hide(bool immediate)
-{
-    ModalDialog::_hide(immediate);
-}
-
-void DocumentVoidDialog::hidden()
-{
-    ModalDialog::hidden();
-    if (auto* b = blocker()) {
-        b->_deactivate();
-    }
-    m_running = false;
 }

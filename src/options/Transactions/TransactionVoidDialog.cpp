@@ -1,76 +1,25 @@
 #include "options/Transactions/TransactionVoidDialog.h"
 
 #include "backoffice/Sync/Sync.h"
-#include "core/LangPack.h"
 #include "core/Settings.h"
 #include "peripherals/Bankart/PaymentBankart.h"
 #include "peripherals/Moneta/PaymentMoneta.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/GlobalStore.h"
-#include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
 namespace {
 
-constexpr qreal kWidth = 520;
-constexpr qreal kHeight = 420;
 const QColor kStatusColour(0x2B, 0xA3, 0xD5);
 const QStringList kBankartEvents = {
     QStringLiteral("bankartStatus"), QStringLiteral("bankartComplete"),
     QStringLiteral("bankartError"), QStringLiteral("bankartConnectError")};
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
+} // namespace
 
-void block(bool on)
-{
-    if (auto* b = blocker()) {
-        on ? b->_activate() : b->_deactivate();
-    }
-}
-
-QString langText(const char* key)
-{
-    return LangPack::tr(QString::fromLatin1(key));
-}
-
-TextField* label(DisplayObject* parent, const QString& name, qreal size, bool bold, qreal y,
-                 const QColor& colour = Theme::textOnDark)
-{
-    auto* t = new TextField(parent);
-    t->setName(name);
-    t->setFontSize(size);
-    t->setBold(bold);
-    t->setColor(colour);
-    t->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    t->setWordWrap(true);
-    t->setBox(kWidth - 2 * Theme::padding, size + 12);
-    t->setPos(Theme::padding, y);
-    t->setMouseEnabled(false);
-    return t;
-}
-
-DisplayObject* slide(DisplayObject* panel, const QString& name)
-{
-    auto* s = new DisplayObject(panel);
-    s->setName(name);
-    s->setVisible(false);
-    return s;
-}
-
-CustomButton* button(const QString& name, qreal x, qreal width, CustomButton::Look look,
-                     DisplayObject* parent)
-{
-    auto* b = new CustomButton(name, QSizeF(width, Theme::touchTarget), look, true, 4, parent);
-    b->setPos(x, kHeight - Theme::padding * 1.5 - Theme::touchTarget);
-    return b;
-}
-
-QString monetaErrorText(const QVariantMap& p)
+QString TransactionVoidDialog::monetaErrorText(const QVariantMap& p)
 {
     bool known = false;
     const int error = p.value(QStringLiteral("error")).toInt(&known);
@@ -92,18 +41,15 @@ QString monetaErrorText(const QVariantMap& p)
     }
 }
 
-} // namespace
-
 TransactionVoidDialog::TransactionVoidDialog(QGraphicsItem* parent)
-    : ModalDialog(QStringLiteral("transaction_void_dialog_mc"), QSizeF(kWidth, kHeight), parent)
+    : OptionDialog(QStringLiteral("transaction_void_dialog_mc"), QSizeF(520, 420), parent)
 {
-    DisplayObject* p = panel();
-    const qreal inner = kWidth - 3 * Theme::padding;
-    const qreal half = (inner - Theme::padding) / 2;
-    const qreal left = Theme::padding * 1.5;
-    const qreal right = Theme::padding * 2.5 + half;
+    const qreal inner = innerWidth();
+    const qreal half = halfWidth();
+    const qreal left = leftX();
+    const qreal right = rightX();
 
-    m_info = slide(p, QStringLiteral("transaction_info_mc"));
+    m_info = slide(QStringLiteral("transaction_info_mc"));
     m_infoTitle = label(m_info, QStringLiteral("title_txt"), Theme::fontTitle, true, 20);
     m_reference = label(m_info, QStringLiteral("reference_txt"), Theme::fontBody + 2, true, 76);
     m_kind =
@@ -124,7 +70,7 @@ TransactionVoidDialog::TransactionVoidDialog(QGraphicsItem* parent)
     });
     m_void->onClick(this, [this] { voidTapped(); });
 
-    m_statusSlide = slide(p, QStringLiteral("void_status_bankart_mc"));
+    m_statusSlide = slide(QStringLiteral("void_status_bankart_mc"));
     m_statusTitle = label(m_statusSlide, QStringLiteral("title_txt"), Theme::fontTitle, true, 20);
     m_instruction =
         label(m_statusSlide, QStringLiteral("instruction_txt"), Theme::fontBody, false, 100);
@@ -132,7 +78,7 @@ TransactionVoidDialog::TransactionVoidDialog(QGraphicsItem* parent)
                           100, Theme::textMuted);
     m_status = label(m_statusSlide, QStringLiteral("status_txt"), Theme::fontBody + 2, true, 140,
                      kStatusColour);
-    m_status->setBox(kWidth - 2 * Theme::padding, 120);
+    m_status->setBox(panelSize().width() - 2 * Theme::padding, 120);
     m_statusBack =
         button(QStringLiteral("back_btn"), left, half, CustomButton::Look::Neutral, m_statusSlide);
     m_retry = button(QStringLiteral("retry_btn"), right, half, CustomButton::Look::Primary,
@@ -142,11 +88,11 @@ TransactionVoidDialog::TransactionVoidDialog(QGraphicsItem* parent)
     });
     m_retry->onClick(this, [this] { _show(nullptr, STATUS_BANKART); });
 
-    m_errorSlide = slide(p, QStringLiteral("void_error_mc"));
+    m_errorSlide = slide(QStringLiteral("void_error_mc"));
     m_errorTitle = label(m_errorSlide, QStringLiteral("error_title_txt"), Theme::fontTitle, true,
                          20, Theme::danger);
     m_errorText = label(m_errorSlide, QStringLiteral("error_txt"), Theme::fontBody, false, 84);
-    m_errorText->setBox(kWidth - 2 * Theme::padding, 200);
+    m_errorText->setBox(panelSize().width() - 2 * Theme::padding, 200);
     m_errorBack =
         button(QStringLiteral("back_btn"), left, inner, CustomButton::Look::Neutral, m_errorSlide);
     m_errorBack->onClick(this, [this] {
@@ -184,8 +130,8 @@ void TransactionVoidDialog::_show(const TransactionRow* row, const QString& aske
         m_statusLabel->setVisible(false);
         m_status->setText(QString());
         m_status->setVisible(false);
-        m_statusBack->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_back")));
-        m_retry->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_retry")));
+        m_statusBack->_changeText(buttonText("print_dialog_button_back"));
+        m_retry->_changeText(buttonText("print_dialog_button_retry"));
         m_statusBack->setVisible(false);
         m_retry->setVisible(false);
         m_statusSlide->setVisible(true);
@@ -207,7 +153,7 @@ void TransactionVoidDialog::_show(const TransactionRow* row, const QString& aske
             m_errorTitle->setText(langText("print_dialog_moneta_error_title"));
             m_errorText->setText(monetaErrorText(options));
         }
-        m_errorBack->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_back")));
+        m_errorBack->_changeText(buttonText("print_dialog_button_back"));
         m_errorSlide->setVisible(true);
     } else {
         m_infoTitle->setText(langText("transaction_void_dialog_title"));
@@ -222,16 +168,11 @@ void TransactionVoidDialog::_show(const TransactionRow* row, const QString& aske
         if (options.value(QStringLiteral("restart"), true).toBool()) {
             m_reason->_setInputValue(QString());
         }
-        m_void->_changeText(LangPack::escapeMarkup(langText("transaction_void_button_void")));
-        m_cancel->_changeText(LangPack::escapeMarkup(langText("transaction_void_button_cancel")));
+        m_void->_changeText(buttonText("transaction_void_button_void"));
+        m_cancel->_changeText(buttonText("transaction_void_button_cancel"));
         m_info->setVisible(true);
     }
-    block(false);
-    if (_dialogOpened()) {
-        bringToFront();
-    } else {
-        openDialog(true);
-    }
+    present();
 }
 
 void TransactionVoidDialog::voidTapped()
@@ -290,7 +231,7 @@ void TransactionVoidDialog::startCardVoid()
 void TransactionVoidDialog::startMobileVoid()
 {
     block(true);
-    m_void->_changeText(LangPack::escapeMarkup(langText("print_dialog_button_voiding")));
+    m_void->_changeText(buttonText("print_dialog_button_voiding"));
     dropMobileVoid();
     m_moneta = PaymentMoneta::create();
     auto client = m_moneta;
@@ -358,4 +299,12 @@ void TransactionVoidDialog::hidden()
 {
     ModalDialog::hidden();
     cancelPendingStart();
+}
+
+TextField* TransactionVoidDialog::label(DisplayObject* parent, const QString& name, qreal size,
+                                        bool bold, qreal y, const QColor& colour) const
+{
+    TextField* t = OptionDialog::label(parent, name, size, bold, y, colour);
+    t->setWordWrap(true);
+    return t;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "options/OptionDialog.h"
 #include "options/Transactions/TransactionRow.h"
 #include "platform/Clock.h"
-#include "shell/ModalDialog.h"
+#include "ui/Theme.h"
 
 #include <memory>
 
-class CustomButton;
 class CustomLoginInput;
 class PaymentBankart;
 class PaymentMoneta;
@@ -16,7 +16,7 @@ class TextField;
 // mobile payment through the back office. Asks for a reason, shows the terminal's messages
 // while a card void runs and offers Retry and Back on a terminal error; on success it closes,
 // sends "refreshList" and starts a synchronisation of payment transactions.
-class TransactionVoidDialog : public ModalDialog
+class TransactionVoidDialog : public OptionDialog
 {
     Q_OBJECT
 public:
@@ -59,6 +59,10 @@ protected:
     void hidden() override;
 
 private:
+    // The dialog's labels wrap.
+    TextField* label(DisplayObject* parent, const QString& name, qreal size, bool bold, qreal y,
+                     const QColor& colour = Theme::textOnDark) const;
+    static QString monetaErrorText(const QVariantMap& p);
     void voidTapped();
     void startCardVoid();
     void startMobileVoid();

@@ -53,27 +53,6 @@ PaymentBankart::~PaymentBankart()
     }
 }
 
-void PaymentBankart::addEventListener(const QString& type, const void* key,
-                                      EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void PaymentBankart::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-bool PaymentBankart::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool PaymentBankart::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
 // --- operations ---------------------------------------------------------------------------
 
 bool PaymentBankart::begin(Kind kind, const char* name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "peripherals/Bankart/EcrStream.h"
 #include "platform/Clock.h"
 #include "platform/TcpResetProbe.h"
@@ -22,7 +22,7 @@ class SQLite;
 // voids are stored, and every sale or void that reached the terminal leaves its exchange log,
 // before the final event goes out. Hold the object in a shared_ptr (create()): work in flight
 // keeps it alive. A call while an operation runs is ignored.
-class PaymentBankart : public std::enable_shared_from_this<PaymentBankart>
+class PaymentBankart : public EventSource, public std::enable_shared_from_this<PaymentBankart>
 {
 public:
     static constexpr int kReplyTimeoutMs = 3000;
@@ -40,12 +40,6 @@ public:
     void _void(const QString& transNumber, double amount, const QString& note = {});
     void _test();
     void _print(const QString& text, const QString& charset);
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher() { return m_dispatcher; }
 
     bool isRunning() const { return m_running; }
     // The terminal has taken the request and its messages are awaited.
@@ -87,7 +81,6 @@ private:
     void logLine(bool outgoing, const QByteArray& bytes);
     CustomEvent errorEvent(int error, const QString& text = {}) const;
 
-    EventDispatcher m_dispatcher;
     std::shared_ptr<SQLite> m_db;
     bool m_running = false;
     Kind m_kind = Kind::Test;

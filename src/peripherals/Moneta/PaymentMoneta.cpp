@@ -91,27 +91,6 @@ PaymentMoneta::~PaymentMoneta()
     ZelvikAPI::removeAllListeners(this);
 }
 
-void PaymentMoneta::addEventListener(const QString& type, const void* key,
-                                     EventDispatcher::Handler fn)
-{
-    m_dispatcher.addEventListener(type, key, std::move(fn));
-}
-
-void PaymentMoneta::removeEventListener(const QString& type, const void* key)
-{
-    m_dispatcher.removeEventListener(type, key);
-}
-
-bool PaymentMoneta::dispatchEvent(CustomEvent event)
-{
-    return m_dispatcher.dispatchEvent(std::move(event));
-}
-
-bool PaymentMoneta::hasEventListener(const QString& type) const
-{
-    return m_dispatcher.hasEventListener(type);
-}
-
 // --- requests -----------------------------------------------------------------------------
 
 void PaymentMoneta::dropApiListeners()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EventDispatcher.h"
+#include "core/EventSource.h"
 #include "platform/Clock.h"
 
 #include <QString>
@@ -16,7 +16,7 @@ class SQLite;
 // "monetaStatus", "monetaComplete" ({full_data} for a stored payment or void, {} for a
 // cancellation), "monetaError" and "monetaBusy". Hold it in a shared_ptr (create()); work in
 // flight keeps it alive. A second payment or void on one object is ignored.
-class PaymentMoneta : public std::enable_shared_from_this<PaymentMoneta>
+class PaymentMoneta : public EventSource, public std::enable_shared_from_this<PaymentMoneta>
 {
 public:
     static constexpr int _checkFirstInterval = 10; // seconds from the accepted start
@@ -34,12 +34,6 @@ public:
     void _transaction(double amount);
     void _cancel();
     void _void(const QString& referenceId, const QString& note = {});
-
-    void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn);
-    void removeEventListener(const QString& type, const void* key);
-    bool dispatchEvent(CustomEvent event);
-    bool hasEventListener(const QString& type) const;
-    EventDispatcher& dispatcher() { return m_dispatcher; }
 
 private:
     struct Request
@@ -73,7 +67,6 @@ private:
     void fail(const QVariantMap& params);
     void end();
 
-    EventDispatcher m_dispatcher;
     std::shared_ptr<SQLite> m_db;
     bool m_started = false;
     bool m_ended = false;

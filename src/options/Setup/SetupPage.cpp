@@ -1,0 +1,38 @@
+#include "options/Setup/SetupPage.h"
+
+#include "core/LangPack.h"
+#include "options/SetupOptions.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
+
+SetupPage::SetupPage(const QString& name, SetupOptions* screen)
+    : DisplayObject(screen), m_screen(screen)
+{
+    setName(name);
+}
+
+QString SetupPage::lang(const char* key)
+{
+    return LangPack::tr(QString::fromLatin1(key));
+}
+
+QString SetupPage::esc(const QString& text)
+{
+    return LangPack::escapeMarkup(text);
+}
+
+QString SetupPage::flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+TextField* SetupPage::label(QGraphicsItem* parent, const QString& name, bool bold)
+{
+    auto* t = new TextField(parent);
+    t->setName(name);
+    t->setFontSize(Theme::fontBody);
+    t->setBold(bold);
+    t->setColor(Theme::textOnDark);
+    t->setMouseEnabled(false);
+    return t;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/DisplayObject.h"
+
+class SetupOptions;
+class TextField;
+
+// One tab's page of the setup screen. It holds its values while it is shown, fills them from
+// the store at every showing and writes them only on Save. The Save, Cancel and Test buttons
+// belong to the screen, which places them under the page and applies the Save and Test rule;
+// the page reports its changes to the screen.
+class SetupPage : public DisplayObject
+{
+    Q_OBJECT
+public:
+    SetupPage(const QString& name, SetupOptions* screen);
+
+    // Sets the texts, loads the held values and shows the page; Save is disabled after it.
+    virtual void fill() = 0;
+    // Places the page's controls from `y` down and leaves `y` under the last one.
+    virtual void layOutPage(qreal& y) = 0;
+    // Stores the held values when Save is enabled and they pass the page's conditions.
+    virtual void save() = 0;
+    // Whether Test belongs on the page while it shows the stored values.
+    virtual bool testOffered() const { return false; }
+    virtual void test() {}
+
+protected:
+    SetupOptions* screen() const { return m_screen; }
+    static QString lang(const char* key);
+    static QString esc(const QString& text);
+    static QString flag(bool on);
+    static TextField* label(QGraphicsItem* parent, const QString& name, bool bold = false);
+
+    static constexpr qreal kInputWidth = 200;
+    static constexpr qreal kButtonWidth = 180;
+    static constexpr qreal kLabelWidth = 160;
+    static constexpr qreal kLeft = 24;
+
+private:
+    SetupOptions* m_screen;
+};
