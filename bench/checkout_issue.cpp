@@ -113,6 +113,18 @@ IssueRecords::Inputs inputs(const Receipt& receipt)
     return in;
 }
 
+// The next invoice number, as the issue takes it ("numberTaken").
+QVariantMap takeNumber(DocumentNumbering& numbering)
+{
+    QVariantMap number;
+    numbering.addEventListener("numberTaken", &number,
+                               [&](const CustomEvent& e) { number = e.params(); });
+    numbering._take(DocumentNumbering::Sequence::Invoices);
+    testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
+    numbering.removeEventListener("numberTaken", &number);
+    return number;
+}
+
 void BM_CheckoutIssue(benchmark::State& state)
 {
     Database database;
@@ -123,12 +135,7 @@ void BM_CheckoutIssue(benchmark::State& state)
     auto handler = InvoiceHandler::create();
     qint64 bytes = 0;
     for (auto _ : state) {
-        QVariantMap number;
-        numbering->addEventListener("numberTaken", &number,
-                                    [&](const CustomEvent& e) { number = e.params(); });
-        numbering->_take(DocumentNumbering::Sequence::Invoices);
-        testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
-        numbering->removeEventListener("numberTaken", &number);
+        const QVariantMap number = takeNumber(*numbering);
         const InvoiceData record = IssueRecords::invoice(in, number, "2026-03-14 09:30:00");
         handler->_setData("new", record);
         QString got;
@@ -162,12 +169,7 @@ void BM_PartTakeNumber(benchmark::State& state)
     Database database;
     auto numbering = DocumentNumbering::create();
     for (auto _ : state) {
-        QVariantMap number;
-        numbering->addEventListener("numberTaken", &number,
-                                    [&](const CustomEvent& e) { number = e.params(); });
-        numbering->_take(DocumentNumbering::Sequence::Invoices);
-        testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
-        numbering->removeEventListener("numberTaken", &number);
+        takeNumber(*numbering);
     }
 }
 BENCHMARK(BM_PartTakeNumber)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,10 +45,7 @@ struct Device
         }
         sim.pointRegisterAtIt();
         Settings::_writeLocalSettings(QStringLiteral("device_lang"), QStringLiteral("en"));
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("user"), BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"),
-                                               BackofficeSim::demoPassword());
-        Settings::_writeLocalSettings(QStringLiteral("code"), BackofficeSim::demoCode());
+        BackofficeSim::storeDemoAccount();
         // The first start synchronises everything: 100,000 articles land in data.db.
         Settings::_writeLocalSettings(QStringLiteral("sync_force"), QStringLiteral("1"));
         Settings::_writeLocalSettings(QStringLiteral("sync_force_types"), QStringLiteral("all"));

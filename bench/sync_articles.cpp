@@ -70,10 +70,7 @@ struct Register
             return;
         }
         sim.pointRegisterAtIt();
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("user"), BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"),
-                                               BackofficeSim::demoPassword());
-        Settings::_writeLocalSettings(QStringLiteral("code"), BackofficeSim::demoCode());
+        BackofficeSim::storeDemoAccount();
         LangPack::_loadLangPack(QStringLiteral("en"));
         ZelvikAPI::_init(QStringLiteral("en"));
         Sync::_init();

@@ -1,5 +1,6 @@
 #include "checkout/IssueRecords.h"
 
+#include "checkout/OpenOrderClose.h"
 #include "checkout/ReceiptSource.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
@@ -208,6 +209,7 @@ InvoiceData IssueRecords::invoice(const Inputs& in, const QVariantMap& number, c
         }
         d.references = refs;
     }
+    d.settlesOrder = OpenOrderClose::orderToClose(in.receipt);
     return d;
 }
 
@@ -236,5 +238,6 @@ DeliveryOrderData IssueRecords::deliveryOrder(const Inputs& in, const QVariantMa
     for (const QVariant& l : r.receiptLines()) {
         d.content.append(line(l.toMap(), order++, false));
     }
+    d.settlesOrder = OpenOrderClose::orderToClose(in.receipt);
     return d;
 }

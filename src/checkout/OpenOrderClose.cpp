@@ -15,11 +15,20 @@ namespace {
 Q_LOGGING_CATEGORY(lcOrderClose, "zelvik.checkout.order")
 }
 
-void OpenOrderClose::run(const ReceiptSource* receipt, std::function<void()> done)
+qint64 OpenOrderClose::orderToClose(const ReceiptSource* receipt)
 {
     const QString orderId = receipt ? receipt->orderID() : QString();
     if (Settings::text(QStringLiteral("orders")) != QLatin1String("1") || orderId.isEmpty() ||
         orderId == QLatin1String("new")) {
+        return 0;
+    }
+    return orderId.toLongLong();
+}
+
+void OpenOrderClose::run(const ReceiptSource* receipt, std::function<void()> done)
+{
+    const qint64 orderId = orderToClose(receipt);
+    if (orderId <= 0) {
         done();
         return;
     }
@@ -41,7 +50,7 @@ void OpenOrderClose::run(const ReceiptSource* receipt, std::function<void()> don
     OrderHandler::addEventListener(QStringLiteral("orderUpdateError"), key.get(),
                                    [finish](const CustomEvent&) { finish(false); });
     const QString now = FormatHelper::_getNow(true);
-    OrderHandler::_orderUpdateHead({{QStringLiteral("id"), orderId.toLongLong()},
+    OrderHandler::_orderUpdateHead({{QStringLiteral("id"), orderId},
                                     {QStringLiteral("datetime_update"), now},
                                     {QStringLiteral("datetime_end"), now},
                                     {QStringLiteral("active"), 0}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class ReceiptSource;
@@ -12,4 +14,6 @@ class OpenOrderClose
 {
 public:
     static void run(const ReceiptSource* receipt, std::function<void()> done);
+    // The id of the open order the receipt came from, while open orders are in use; else 0.
+    static qint64 orderToClose(const ReceiptSource* receipt);
 };

@@ -10,6 +10,7 @@
 #include "documents/FursData.h"
 #include "documents/InvoiceLoader.h"
 #include "documents/InvoicePrintData.h"
+#include "documents/OrderStore.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
@@ -219,6 +220,11 @@ bool InvoiceHandler::writeInvoice(SQLiteBatch& batch, InvoiceData record, QVaria
     event.insert(kInvoiceId, id);
     event.insert(QStringLiteral("order_num"), 1);
     if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
+        return false;
+    }
+    if (record.settlesOrder > 0 &&
+        !OrderStore::closeOrder(batch, record.settlesOrder,
+                                record.head.value(QStringLiteral("invoice_datetime")).toString())) {
         return false;
     }
     batch.setAnswer({{kInvoiceId, id}, {QStringLiteral("event"), event}});

@@ -121,7 +121,8 @@ void OrderDocument::_orderSave()
             }
             self->end(QStringLiteral("orderSaved"), {{QStringLiteral("orderID"), id}});
         },
-        [self] { self->end(QStringLiteral("orderSaveError")); });
+        [self] { self->end(QStringLiteral("orderSaveError")); }, m_record->settlesOrder,
+        m_record->head.value(QStringLiteral("order_datetime")).toString());
 }
 
 void OrderDocument::_orderUpdateHead(const QVariantMap& row)

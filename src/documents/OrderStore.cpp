@@ -129,12 +129,24 @@ void OrderStore::load(const std::shared_ptr<StatementChain>& db, const Tables& t
 
 void OrderStore::save(const std::shared_ptr<StatementChain>& db, const Tables& tables,
                       const QVariantMap& head, const QVariantList& content, Saved ok,
-                      StatementChain::Fail fail)
+                      StatementChain::Fail fail, qint64 settlesOrder, const QString& closedAt)
 {
     const Tables t = tables;
     db->transaction(
-        [t, head, content](SQLiteBatch& batch) { return writeDocument(batch, t, head, content); },
+        [t, head, content, settlesOrder, closedAt](SQLiteBatch& batch) {
+            return writeDocument(batch, t, head, content) &&
+                   (settlesOrder <= 0 || closeOrder(batch, settlesOrder, closedAt));
+        },
         [ok](const QVariantMap& answer) { ok(answer.value(kId).toLongLong()); }, std::move(fail));
+}
+
+bool OrderStore::closeOrder(SQLiteBatch& batch, qint64 id, const QString& closedAt)
+{
+    return batch
+        .query(QStringLiteral("UPDATE orders SET active = 0, datetime_update = :at, "
+                              "datetime_end = :at WHERE id = :id"),
+               {{kId, id}, {QStringLiteral("at"), closedAt}})
+        .has_value();
 }
 
 void OrderStore::updateHead(const std::shared_ptr<StatementChain>& db, const Tables& tables,

@@ -39,6 +39,8 @@ const char* const kVictimDir = "ZELVIK_CHECKOUT_VICTIM";
 const char* const kVictimReceipts = "ZELVIK_CHECKOUT_VICTIM_RECEIPTS";
 // "RECEIPT:STEP": the chain step at which the victim stops for its kill.
 const char* const kVictimStop = "ZELVIK_CHECKOUT_VICTIM_STOP";
+// Set: receipt k comes from the open order of id ORDER + k - 1.
+const char* const kVictimOrder = "ZELVIK_CHECKOUT_VICTIM_ORDER";
 // The receipt before which the victim waits for the parent's "go" on its input.
 const char* const kVictimAwait = "ZELVIK_CHECKOUT_VICTIM_AWAIT";
 
@@ -96,6 +98,10 @@ protected:
     // refused confirmation once the parent says go, no copy) and waits for the close.
     void issue(int receipt)
     {
+        if (qEnvironmentVariableIsSet(kVictimOrder)) {
+            m_receipt.order =
+                QString::number(qEnvironmentVariableIntValue(kVictimOrder) + receipt - 1);
+        }
         m_receipt.lines = {ReceiptStandIn::line(1, "Kava", receipt, 1.80, 0.22),
                            ReceiptStandIn::line(2, "Torta", 1, 3.50, 0.095)};
         m_dialog->_show();
@@ -177,7 +183,8 @@ struct KillPoint
     const char* name;
     Hold hold;
     const char* step;
-    bool stored; // whether the killed receipt's invoice is in data.db after the kill
+    bool stored;             // whether the killed receipt's invoice is in data.db after the kill
+    bool fromOrders = false; // open orders in use, each receipt one of them
 };
 
 std::ostream& operator<<(std::ostream& os, const KillPoint& p)
@@ -195,6 +202,8 @@ const KillPoint kPoints[] = {
     {"PrintStalled", Hold::Print, "", true},
     {"PushUnanswered", Hold::Push, "", true},
     {"ReconfirmationUnanswered", Hold::Reconfirmation, "", true},
+    {"OrderNotSaved", Hold::Step, "numberTaken", false, true},
+    {"OrderSavedNotClosed", Hold::Step, "invoiceSaved", true, true},
 };
 
 // The receipt at which the victim is killed; the one before it is issued whole.
@@ -350,6 +359,13 @@ protected:
         Victim victim;
         QMap<QString, QString> vars{{kVictimReceipts, "3"},
                                     {kVictimAwait, QString::number(kKilledReceipt)}};
+        if (p.fromOrders) {
+            Settings::_writeLocalSettings("orders", "1");
+            exec("INSERT INTO orders (id, doc_number, active, datetime_start) VALUES "
+                 "(1, 1, 1, '2026-03-14 08:00:00'), (2, 2, 1, '2026-03-14 08:10:00'), "
+                 "(3, 3, 1, '2026-03-14 08:20:00'), (4, 4, 1, '2026-03-14 08:30:00')");
+            vars.insert(kVictimOrder, "1");
+        }
         if (p.hold == Hold::Step) {
             vars.insert(kVictimStop, QString("%1:%2").arg(kKilledReceipt).arg(p.step));
         }
@@ -402,9 +418,6 @@ protected:
             victim.go();
             ASSERT_TRUE(simHandled("invoice_furs_confirm", refused))
                 << victim.output().toStdString();
-            // The background synchronisation submitted it, not the checkout.
-            EXPECT_TRUE(victim.lines().contains(
-                QString("step %1 invoicePrintContinue").arg(kKilledReceipt)));
             break;
         }
         }
@@ -412,18 +425,27 @@ protected:
         if (p.hold == Hold::Save) {
             exec("DROP TRIGGER slow_save");
         }
+        if (p.hold == Hold::Reconfirmation) {
+            // The background synchronisation submitted it, not the checkout.
+            EXPECT_TRUE(victim.lines().contains(
+                QString("step %1 invoicePrintContinue").arg(kKilledReceipt)));
+        }
         EXPECT_FALSE(victim.lines().contains(QString("issued %1").arg(kKilledReceipt)))
             << "killed too late: " << victim.output().toStdString();
     }
 
     // The register started again, its back office out of mind: it issues one more receipt
     // first, by its own numbers alone, then its background synchronisation runs.
-    void restart()
+    void restart(const KillPoint& p)
     {
         m_sim->admin("/admin/faults/clear");
         setSinkMode("normal");
         Victim victim;
-        victim.start({{kVictimReceipts, "1"}});
+        QMap<QString, QString> vars{{kVictimReceipts, "1"}};
+        if (p.fromOrders) {
+            vars.insert(kVictimOrder, "3");
+        }
+        victim.start(vars);
         ASSERT_FALSE(HasFatalFailure());
         victim.finish();
         EXPECT_TRUE(victim.lines().contains("issued 1")) << victim.output().toStdString();
@@ -509,10 +531,18 @@ TEST_P(CheckoutKillTest, RestartedRegisterHasEveryInvoiceOnceNumberedAndConfirme
     const KillPoint& p = GetParam();
     killAt(p);
     ASSERT_FALSE(HasFatalFailure());
-    restart();
+    restart(p);
     ASSERT_FALSE(HasFatalFailure());
     // The receipt before the kill, the killed one where it was stored, the one after restart.
     expectConsistent(1 + (p.stored ? 1 : 0) + 1);
+    if (p.fromOrders) {
+        // An order whose invoice is issued is closed, or it would be issued a second time.
+        QStringList active;
+        for (const QVariant& v : rows("SELECT id FROM orders WHERE active = 1 ORDER BY id")) {
+            active << v.toMap().value("id").toString();
+        }
+        EXPECT_EQ(active.join(","), p.stored ? "4" : "2,4");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CheckoutKillTest, ::testing::ValuesIn(kPoints),

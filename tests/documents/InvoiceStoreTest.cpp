@@ -189,6 +189,32 @@ TEST_F(InvoiceStoreTest, AFailureOfTheLastStepRollsBackToo)
     }
 }
 
+TEST_F(InvoiceStoreTest, TheOpenOrderItSettlesIsClosedWithTheInvoiceOrNotAtAll)
+{
+    ASSERT_TRUE(sql("INSERT INTO orders (id, doc_number, active, datetime_start) VALUES "
+                    "(5, 1, 1, '2026-03-14 08:00:00'), (6, 2, 1, '2026-03-14 08:10:00')"));
+    InvoiceData inv = sampleInvoice(2, false);
+    inv.settlesOrder = 5;
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_payments BEFORE INSERT ON invoices_payments "
+                    "BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    EXPECT_EQ(save(inv), 0);
+    EXPECT_EQ(count("orders", "active = 1"), 2);
+
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_payments"));
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_close BEFORE UPDATE ON orders "
+                    "BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    EXPECT_EQ(save(inv), 0);
+    EXPECT_EQ(count("invoices"), 0) << "an order that cannot be closed stores no invoice";
+
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_close"));
+    ASSERT_GT(save(inv), 0);
+    const QVariantList orders = rows("SELECT * FROM orders ORDER BY id");
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders[0].toMap().value("active").toInt(), 0);
+    EXPECT_EQ(orders[0].toMap().value("datetime_end"), inv.head.value("invoice_datetime"));
+    EXPECT_EQ(orders[1].toMap().value("active").toInt(), 1);
+}
+
 TEST_F(InvoiceStoreTest, FullVoidStoresEverythingOnceAndAFailureStoresNone)
 {
     const qint64 voided = save(sampleInvoice(2, false));

@@ -406,6 +406,34 @@ TEST_F(DeliveryOrderTest, SaveAndLoadRoundTripInOneTransaction)
     EXPECT_EQ(count("delivery_orders"), 1);
 }
 
+TEST_F(DeliveryOrderTest, TheOpenOrderItSettlesIsClosedWithItOrNotAtAll)
+{
+    ASSERT_TRUE(sql("INSERT INTO orders (id, doc_number, active, datetime_start) VALUES "
+                    "(5, 1, 1, '2026-03-14 08:00:00'), (6, 2, 1, '2026-03-14 08:10:00')"));
+    DeliveryOrderData d = sampleDelivery({orderLine(1, "Pivo", 2, 0.22, 5.0)});
+    d.settlesOrder = 5;
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_lines BEFORE INSERT ON delivery_orders_content "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    auto failing = DeliveryOrderHandler::create();
+    failing->_setData("new", d);
+    const auto refused =
+        runOn(failing, [&] { failing->_orderSave(); }, {"orderSaved", "orderSaveError"});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->type(), "orderSaveError");
+    EXPECT_EQ(count("orders", "active = 1"), 2);
+
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_lines"));
+    auto h = DeliveryOrderHandler::create();
+    h->_setData("new", d);
+    const auto saved = runOn(h, [&] { h->_orderSave(); }, {"orderSaved", "orderSaveError"});
+    ASSERT_TRUE(saved && saved->type() == "orderSaved");
+    const QVariantList orders = rows("SELECT * FROM orders ORDER BY id");
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders[0].toMap().value("active").toInt(), 0);
+    EXPECT_EQ(orders[0].toMap().value("datetime_end"), "2026-03-14 11:15:00");
+    EXPECT_EQ(orders[1].toMap().value("active").toInt(), 1);
+}
+
 TEST_F(DeliveryOrderTest, PrintDataLettersAndVatRows)
 {
     struct Case
