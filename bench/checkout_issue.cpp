@@ -16,12 +16,10 @@
 #include "documents/InvoiceHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "peripherals/Printing/TemplateHelper.h"
-#include "platform/AppPaths.h"
 
 #include "support/EventLoop.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +63,10 @@ private:
 
 struct Database
 {
-    // On the build's disk, so that commits really reach it.
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-checkout-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("checkout")};
     Database()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         for (const auto& [k, v] :
              QList<std::pair<QString, QString>>{{SettingsKeys::bp_id, "1"},
@@ -88,7 +84,6 @@ struct Database
         db->_repairTables();
         rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
     }
-    ~Database() { AppPaths::setDataDir(QString()); }
 };
 
 IssueRecords::Inputs inputs(const Receipt& receipt)
@@ -113,6 +108,18 @@ IssueRecords::Inputs inputs(const Receipt& receipt)
     return in;
 }
 
+// The next invoice number, as the issue takes it ("numberTaken").
+QVariantMap takeNumber(DocumentNumbering& numbering)
+{
+    QVariantMap number;
+    numbering.addEventListener("numberTaken", &number,
+                               [&](const CustomEvent& e) { number = e.params(); });
+    numbering._take(DocumentNumbering::Sequence::Invoices);
+    testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
+    numbering.removeEventListener("numberTaken", &number);
+    return number;
+}
+
 void BM_CheckoutIssue(benchmark::State& state)
 {
     Database database;
@@ -123,12 +130,7 @@ void BM_CheckoutIssue(benchmark::State& state)
     auto handler = InvoiceHandler::create();
     qint64 bytes = 0;
     for (auto _ : state) {
-        QVariantMap number;
-        numbering->addEventListener("numberTaken", &number,
-                                    [&](const CustomEvent& e) { number = e.params(); });
-        numbering->_take(DocumentNumbering::Sequence::Invoices);
-        testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
-        numbering->removeEventListener("numberTaken", &number);
+        const QVariantMap number = takeNumber(*numbering);
         const InvoiceData record = IssueRecords::invoice(in, number, "2026-03-14 09:30:00");
         handler->_setData("new", record);
         QString got;
@@ -162,12 +164,7 @@ void BM_PartTakeNumber(benchmark::State& state)
     Database database;
     auto numbering = DocumentNumbering::create();
     for (auto _ : state) {
-        QVariantMap number;
-        numbering->addEventListener("numberTaken", &number,
-                                    [&](const CustomEvent& e) { number = e.params(); });
-        numbering->_take(DocumentNumbering::Sequence::Invoices);
-        testloop::runUntil([&] { return !number.isEmpty(); }, 10000);
-        numbering->removeEventListener("numberTaken", &number);
+        takeNumber(*numbering);
     }
 }
 BENCHMARK(BM_PartTakeNumber)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,9 @@
 // The sales screen over a catalogue of 100,000 articles pulled from the back-office simulator
 // into a real data.db: article searches typed as a user types (each prefix of three characters
 // or more, to its "sqlComplete") through the trigram index and through the plain scan; the
-// index's rebuild; a tap on the largest category to its drawn grid; a line added to and merged
-// into a 200-line receipt with the new totals.
+// index's rebuild; a tap on the largest category to its drawn grid (and, untimed, until the
+// whole category is read); a line added to and merged into a 200-line receipt with the new
+// totals.
 #include "BenchSupport.h"
 
 #include "backoffice/ArticleSearchIndex.h"
@@ -12,7 +13,6 @@
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
-#include "platform/AppPaths.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
@@ -27,7 +27,6 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -45,14 +44,13 @@ int articleCount()
 
 struct Register
 {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-sales-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("sales")};
     std::unique_ptr<BackofficeSim> sim;
     bool ready = false;
 
     Register()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         auto db = SQLite::create();
         bool repaired = false;
@@ -83,7 +81,6 @@ struct Register
         Sync::removeAllListeners(&end);
         ready = end == QLatin1String("syncComplete");
     }
-    ~Register() { AppPaths::setDataDir(QString()); }
 };
 
 Register& reg()
@@ -210,7 +207,8 @@ struct Scene
         GlobalStore::set(GlobalStore::SLIDER_USE_BITMAP, true);
         screen = new ScreenInvoice(stage.layer(Stage::Layer::Screens));
         screen->_show({{QStringLiteral("restart"), true}});
-        testloop::runUntil([this] { return screen->artList() != nullptr; }, 30000);
+        testloop::runUntil(
+            [this] { return screen->artList() != nullptr && !screen->articlesLoading(); }, 30000);
     }
     ~Scene()
     {
@@ -242,6 +240,7 @@ void BM_LargestCategoryTap(benchmark::State& state)
           {}, &rows);
     const QVariant catId = rows.value(0).toMap().value(QStringLiteral("cat_id"));
     int tiles = 0;
+    QList<double> whole;
     for (auto _ : state) {
         // From another tab to the largest one, as a tap would.
         QElapsedTimer t;
@@ -255,16 +254,21 @@ void BM_LargestCategoryTap(benchmark::State& state)
         t.start();
         target->dispatchEvent(target->tapEventType(), target->tapEventParams());
         testloop::runUntil(
-            [&scene, &tiles] {
+            [&scene] {
                 ArtList* list = scene.screen->artList();
-                return list && (tiles = static_cast<int>(list->itemCount())) > 0;
+                return list && list->itemCount() > 0;
             },
             30000);
         scene.draw();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        // Not timed: the rest of the category, read while the grid is up.
+        testloop::runUntil([&scene] { return !scene.screen->articlesLoading(); }, 30000);
+        whole << t.nsecsElapsed() / 1e6;
+        tiles = static_cast<int>(scene.screen->artList()->itemCount());
         scene.screen->catsList()->_unselectAll();
     }
     state.counters["tiles"] = tiles;
+    state.counters["all_read_ms"] = percentile(whole, 0.5);
 }
 BENCHMARK(BM_LargestCategoryTap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

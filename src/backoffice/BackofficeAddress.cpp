@@ -1,6 +1,7 @@
 #include "backoffice/BackofficeAddress.h"
 
 #include "core/Settings.h"
+#include "platform/CommandLine.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -36,20 +37,10 @@ QList<QSslCertificate> loadCaFile(const QString& path)
 
 void BackofficeAddress::applyArguments(const QStringList& args)
 {
-    const QList<std::pair<QString, const char*>> options = {
-        {QString::fromLatin1(kUrlArgument), kUrlKey},
-        {QString::fromLatin1(kCaArgument), kCaFileKey}};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        for (const auto& [option, key] : options) {
-            QString value;
-            if (args[i] == option && i + 1 < args.size()) {
-                value = args[i + 1];
-            } else if (args[i].startsWith(option + QLatin1Char('='))) {
-                value = args[i].mid(option.size() + 1);
-            } else {
-                continue;
-            }
-            Settings::_writeLocalSettings(QLatin1String(key), value);
+    for (const auto& [option, key] :
+         {std::pair{kUrlArgument, kUrlKey}, std::pair{kCaArgument, kCaFileKey}}) {
+        if (const auto value = CommandLine::value(args, QString::fromLatin1(option))) {
+            Settings::_writeLocalSettings(QLatin1String(key), *value);
         }
     }
 }

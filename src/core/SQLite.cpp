@@ -146,6 +146,13 @@ void SQLite::_sqlQuery(const QString& statement, const QVariantMap& values)
         [statement, values](SQLiteConnection& c) { c.runQuery(statement, values); }, kError);
 }
 
+void SQLite::_sqlQueryRows(const QString& statement, const QVariantMap& values)
+{
+    Private::schedule(
+        shared_from_this(),
+        [statement, values](SQLiteConnection& c) { c.runQueryRows(statement, values); }, kError);
+}
+
 void SQLite::_sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode,
                             const QString& referenceField)
 {

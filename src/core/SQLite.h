@@ -31,6 +31,9 @@ public:
 
     // "sqlComplete" {data: list of rows} or "sqlError" {}; never within the call.
     void _sqlQuery(const QString& statement, const QVariantMap& values = {});
+    // The same query for many rows: "sqlComplete" {columns: the names in order, rows: each
+    // row a list of its values in that order} or "sqlError" {}; never within the call.
+    void _sqlQueryRows(const QString& statement, const QVariantMap& values = {});
     // "sqlProgress" {current, total} per row, then "sqlComplete" {last_id} ({} for no rows)
     // or "sqlError" {}. Mode "truncate" empties and re-creates the table first.
     void _sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode = {},

@@ -220,7 +220,7 @@ void SQLiteConnection::commitOrRollback()
     }
 }
 
-void SQLiteConnection::runQuery(const QString& statement, const QVariantMap& values)
+sqlite3_stmt* SQLiteConnection::prepared(const QString& statement)
 {
     // Handlers ask the same few statements over and over: keep them prepared.
     sqlite3_stmt* stmt = m_prepared.value(statement);
@@ -233,6 +233,12 @@ void SQLiteConnection::runQuery(const QString& statement, const QVariantMap& val
             m_prepared.insert(statement, stmt);
         }
     }
+    return stmt;
+}
+
+void SQLiteConnection::runQuery(const QString& statement, const QVariantMap& values)
+{
+    sqlite3_stmt* stmt = prepared(statement);
     std::optional<QVariantList> data;
     if (stmt) {
         data = Statement::runPrepared(m_db, stmt, values);
@@ -244,6 +250,23 @@ void SQLiteConnection::runQuery(const QString& statement, const QVariantMap& val
         return;
     }
     send(kComplete, {{QStringLiteral("data"), *data}});
+}
+
+void SQLiteConnection::runQueryRows(const QString& statement, const QVariantMap& values)
+{
+    sqlite3_stmt* stmt = prepared(statement);
+    std::optional<QVariantList> data;
+    QStringList columns;
+    if (stmt) {
+        data = Statement::runPreparedRows(m_db, stmt, values, &columns);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    if (!data) {
+        send(kError);
+        return;
+    }
+    send(kComplete, {{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), *data}});
 }
 
 bool SQLiteConnection::writeRow(UpsertStatements& statements, const QVariantMap& row,

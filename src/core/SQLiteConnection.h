@@ -47,6 +47,7 @@ public:
     void failOpen(const QString& failType);
 
     void runQuery(const QString& statement, const QVariantMap& values);
+    void runQueryRows(const QString& statement, const QVariantMap& values);
     void runUpsert(const QString& table, const QVariantList& rows, bool truncate,
                    const QString& reference);
     void runDelete(const QString& table, const QVariantList& rows);
@@ -60,6 +61,7 @@ private:
               std::function<bool(SQLiteBatch&)> work = {});
     void progress(int current, int total);
     bool exec(const QString& sql);
+    sqlite3_stmt* prepared(const QString& statement);
     void commitOrRollback();
     bool writeRow(UpsertStatements& statements, const QVariantMap& row, qint64* writtenId);
     void finalizePrepared();

@@ -111,8 +111,7 @@ sqlite3_stmt* SQLiteStatement::prepareOne(sqlite3* db, const QString& statement)
     return stmt;
 }
 
-std::optional<QVariantList> SQLiteStatement::runPrepared(sqlite3* db, sqlite3_stmt* stmt,
-                                                         const QVariantMap& values)
+bool SQLiteStatement::bindAll(sqlite3_stmt* stmt, const QVariantMap& values)
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
@@ -121,9 +120,18 @@ std::optional<QVariantList> SQLiteStatement::runPrepared(sqlite3* db, sqlite3_st
         const QString key = name.mid(1);
         if (name.isEmpty() || (!values.contains(key) && !values.contains(name))) {
             qCWarning(lcSql) << "no value for parameter" << i << name;
-            return std::nullopt;
+            return false;
         }
         bindValue(stmt, i, values.contains(key) ? values.value(key) : values.value(name));
+    }
+    return true;
+}
+
+std::optional<QVariantList> SQLiteStatement::runPrepared(sqlite3* db, sqlite3_stmt* stmt,
+                                                         const QVariantMap& values)
+{
+    if (!bindAll(stmt, values)) {
+        return std::nullopt;
     }
     QVariantList data;
     int columns = -1;
@@ -148,6 +156,47 @@ std::optional<QVariantList> SQLiteStatement::runPrepared(sqlite3* db, sqlite3_st
         qCWarning(lcSql) << "query failed:" << QString::fromUtf8(sqlite3_sql(stmt)).left(120)
                          << sqlite3_errmsg(db);
         return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<QVariantList> SQLiteStatement::runPreparedRows(sqlite3* db, sqlite3_stmt* stmt,
+                                                             const QVariantMap& values,
+                                                             QStringList* columns)
+{
+    if (!bindAll(stmt, values)) {
+        return std::nullopt;
+    }
+    QVariantList data;
+    int rc = SQLITE_OK;
+    bool named = false;
+    const int count = sqlite3_column_count(stmt);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        // Named after the first step, as runPrepared does.
+        if (!named) {
+            named = true;
+            columns->clear();
+            for (int c = 0; c < count; ++c) {
+                *columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            }
+        }
+        QVariantList row;
+        row.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            row.append(columnValue(stmt, c));
+        }
+        data.append(QVariant(std::move(row)));
+    }
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcSql) << "query failed:" << QString::fromUtf8(sqlite3_sql(stmt)).left(120)
+                         << sqlite3_errmsg(db);
+        return std::nullopt;
+    }
+    if (!named) {
+        columns->clear();
+        for (int c = 0; c < count; ++c) {
+            *columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        }
     }
     return data;
 }

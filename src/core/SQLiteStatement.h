@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -47,4 +48,11 @@ public:
     static sqlite3_stmt* prepareOne(sqlite3* db, const QString& statement);
     static std::optional<QVariantList> runPrepared(sqlite3* db, sqlite3_stmt* stmt,
                                                    const QVariantMap& values);
+    // As runPrepared, but each row a list of its values in column order, the names once in
+    // `columns`: far fewer allocations for many rows.
+    static std::optional<QVariantList> runPreparedRows(sqlite3* db, sqlite3_stmt* stmt,
+                                                       const QVariantMap& values,
+                                                       QStringList* columns);
+    // Binds the named values; false (logged) when the statement names one not given.
+    static bool bindAll(sqlite3_stmt* stmt, const QVariantMap& values);
 };

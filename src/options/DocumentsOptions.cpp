@@ -18,11 +18,6 @@
 
 namespace {
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
 bool deliveryOrdersOn()
 {
     return Settings::text(SettingsKeys::delivery_orders) == QLatin1String("1");
@@ -190,9 +185,7 @@ void DocumentsOptions::buttonTapped(const CustomEvent& e)
 
 void DocumentsOptions::reprintDeliveryOrder(qint64 id)
 {
-    if (auto* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     if (m_reprint) {
         m_reprint->removeAllListeners(this);
     }
@@ -200,9 +193,7 @@ void DocumentsOptions::reprintDeliveryOrder(qint64 id)
     auto handler = m_reprint;
     auto finish = [this, handler](const CustomEvent&) {
         handler->removeAllListeners(this);
-        if (auto* b = blocker()) {
-            b->_deactivate();
-        }
+        PreventTouchOverlay::block(false);
     };
     handler->addEventListener(QStringLiteral("orderLoadError"), this, finish);
     handler->addEventListener(

@@ -1,7 +1,6 @@
 #include "options/OptionDialog.h"
 
 #include "core/LangPack.h"
-#include "shell/GlobalStore.h"
 #include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
@@ -87,9 +86,7 @@ qreal OptionDialog::buttonsY() const
 
 void OptionDialog::block(bool on)
 {
-    if (auto* b = GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH)) {
-        on ? b->_activate() : b->_deactivate();
-    }
+    PreventTouchOverlay::block(on);
 }
 
 void OptionDialog::present()

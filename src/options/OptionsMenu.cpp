@@ -519,11 +519,22 @@ void OptionsMenu::_logout()
 
 void OptionsMenu::_ordersUpdateCount()
 {
+    if (m_countRunning) {
+        m_countAgain = true;
+        return;
+    }
+    m_countRunning = true;
     DbQuery::query(
         m_db, this,
         QStringLiteral("SELECT COUNT(t1.id) orders_count FROM orders t1 WHERE "
                        "t1.active=1;"),
         {}, [this](bool ok, const QVariantList& rows) {
+            m_countRunning = false;
+            if (m_countAgain) {
+                m_countAgain = false;
+                _ordersUpdateCount();
+                return;
+            }
             if (!ok) {
                 return;
             }

@@ -140,4 +140,8 @@ private:
     int m_shownDay = -1;
     Clock::TimerId m_searchTimer = 0;
     bool m_shiftListening = false;
+    // One count at a time on m_db (its every listener hears every answer); a request made
+    // while one runs counts again after it, so the button ends on a count made after it.
+    bool m_countRunning = false;
+    bool m_countAgain = false;
 };

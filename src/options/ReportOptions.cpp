@@ -24,11 +24,6 @@ namespace {
 constexpr qreal kListTop = 66;
 const QSizeF kArrowSize(64, Theme::touchTarget);
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
 } // namespace
 
 ReportOptions::ReportOptions(QGraphicsItem* dialogParent, QGraphicsItem* parent)
@@ -169,9 +164,7 @@ void ReportOptions::print()
         return;
     }
     m_printing = true;
-    if (auto* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     m_list->_updatePrintButton(LangPack::tr(QStringLiteral("report_button_printing")));
     auto handler = m_handler;
     Tween::delayedCall(
@@ -185,9 +178,7 @@ void ReportOptions::printEnded(bool ok, const QVariantMap& error)
     }
     m_printing = false;
     m_list->_updatePrintButton(LangPack::tr(QStringLiteral("report_button_print")));
-    if (auto* b = blocker()) {
-        b->_deactivate();
-    }
+    PreventTouchOverlay::block(false);
     if (!ok) {
         m_msg->_show(LangPack::tr(QStringLiteral("print_dialog_print_error")),
                      LangPack::tr(DocumentPrintDialog::errorTextKey(

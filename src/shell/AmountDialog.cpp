@@ -32,11 +32,6 @@ TextField* text(QGraphicsItem* parent, qreal size, bool bold, const QColor& colo
     return t;
 }
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
 KeyboardNumeric* keypad()
 {
     return GlobalStore::objectAs<KeyboardNumeric>(GlobalStore::VKEYBOARD_NUMERIC);
@@ -184,14 +179,10 @@ QVariantMap AmountDialog::deviceAndEmployee()
 void AmountDialog::write(const QString& table, const QVariantMap& row)
 {
     m_writing = true;
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     DbQuery::autoInsert(m_db, this, table, {row}, [this](bool ok, const QVariant& lastId) {
         m_writing = false;
-        if (PreventTouchOverlay* b = blocker()) {
-            b->_deactivate();
-        }
+        PreventTouchOverlay::block(false);
         if (ok) {
             written(lastId);
         }

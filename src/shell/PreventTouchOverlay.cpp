@@ -16,6 +16,18 @@ PreventTouchOverlay::~PreventTouchOverlay()
     }
 }
 
+PreventTouchOverlay* PreventTouchOverlay::global()
+{
+    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
+}
+
+void PreventTouchOverlay::block(bool on)
+{
+    if (auto* b = global()) {
+        on ? b->_activate() : b->_deactivate();
+    }
+}
+
 void PreventTouchOverlay::_activate()
 {
     layOut();

@@ -17,6 +17,11 @@ public:
 
     void _activate();
     void _deactivate();
+
+    // The stage's blocker (the global store's PREVENT_TOUCH), where there is one.
+    static PreventTouchOverlay* global();
+    // Activates (`on`) or deactivates the stage's blocker, where there is one.
+    static void block(bool on);
     bool isActive() const { return isVisible(); }
 
     QRectF boundingRect() const override;

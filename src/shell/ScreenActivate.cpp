@@ -213,7 +213,7 @@ void ScreenActivate::start()
         ios2->setVisible(false);
         actText->setHtmlText(langText("act_text"));
     }
-    blocker(false);
+    PreventTouchOverlay::block(false);
     const QString first = request().value(ScreenRequest::startSlide).toString();
     _switchSlide(first.isEmpty() ? QStringLiteral("welcome") : first);
     if (auto* p = GlobalStore::objectAs<Preload>(GlobalStore::PRELOAD)) {
@@ -259,17 +259,6 @@ void ScreenActivate::_switchSlide(const QString& name)
         fill("act_username_input", Settings::secret(SettingsKeys::user));
         fill("act_password_input", Settings::secret(SettingsKeys::pass));
         fill("act_code_input", Settings::text(SettingsKeys::code));
-    }
-}
-
-void ScreenActivate::blocker(bool on)
-{
-    if (auto* b = GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH)) {
-        if (on) {
-            b->_activate();
-        } else {
-            b->_deactivate();
-        }
     }
 }
 
@@ -336,7 +325,7 @@ void ScreenActivate::registerPressed()
     TextField* error = m_texts.value(QStringLiteral("register_error_mc"));
     error->setText(QString());
     error->setVisible(false);
-    blocker(true);
+    PreventTouchOverlay::block(true);
     CustomButton* button = m_buttons.value(QStringLiteral("register_register_button"));
     button->_changeText(langText("register_please_wait"));
     m_typedEmail = email->_getInputValue();
@@ -346,13 +335,13 @@ void ScreenActivate::registerPressed()
         company->_setInputValue(QString());
         email->_setInputValue(QString());
         button->_changeText(langText("register_register_button"));
-        blocker(false);
+        PreventTouchOverlay::block(false);
     };
     checkThen([this, name, company, email, button, error, failed] {
         awaitReply(
             [this, email, button, error](const QVariantMap& data) {
                 button->_changeText(langText("register_register_button"));
-                blocker(false);
+                PreventTouchOverlay::block(false);
                 if (!data.value(QStringLiteral("registered")).toBool()) {
                     error->setHtmlText(LangPack::fill(langText("register_email_exists"),
                                                       {{QStringLiteral("email"), m_typedEmail}}));
@@ -401,20 +390,20 @@ void ScreenActivate::activatePressed()
         code->_showError();
         return;
     }
-    blocker(true);
+    PreventTouchOverlay::block(true);
     CustomButton* button = m_buttons.value(QStringLiteral("act_activate_button"));
     button->_changeText(langText("act_please_wait"));
     const auto failed = [this, pass, button] {
         pass->_setInputValue(QString());
         pass->_showError();
         button->_changeText(langText("act_activate_button"));
-        blocker(false);
+        PreventTouchOverlay::block(false);
     };
     checkThen([this, user, pass, code, button, failed] {
         awaitReply(
             [this, user, pass, code, button](const QVariantMap& data) {
                 button->_changeText(langText("act_activate_button"));
-                blocker(false);
+                PreventTouchOverlay::block(false);
                 if (!data.value(QStringLiteral("activated")).toBool()) {
                     const int error = data.value(QStringLiteral("error")).toInt();
                     if (error == 1) {

@@ -45,7 +45,6 @@ private:
     void awaitReply(std::function<void(const QVariantMap& data)> onData,
                     std::function<void()> onFailed);
     void stopListening();
-    void blocker(bool on);
 
     DisplayObject* makeSlide(const QString& name);
     TextField* addText(DisplayObject* slide, const QString& name, qreal size, qreal y,

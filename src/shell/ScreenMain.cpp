@@ -58,11 +58,6 @@ ShellSlide* makeSlide(const QString& name, ScreenMain* screen)
     return slide;
 }
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
 Preload* overlay()
 {
     return GlobalStore::objectAs<Preload>(GlobalStore::PRELOAD);
@@ -381,7 +376,7 @@ bool ScreenMain::senderAllowed(const QString& address)
 
 bool ScreenMain::transferBlocked() const
 {
-    const PreventTouchOverlay* b = blocker();
+    const PreventTouchOverlay* b = PreventTouchOverlay::global();
     if ((b && b->isActive()) || _shiftDialog->_dialogOpened() ||
         _cashDepositDialog->_dialogOpened() || _msgDialog->_dialogOpened() || m_keypad->isOpen()) {
         return true;

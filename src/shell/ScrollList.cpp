@@ -43,6 +43,11 @@ ScrollListItem* ScrollList::makeItem(int index, const QVariantMap& record)
     return m_factory ? m_factory(index, record) : nullptr;
 }
 
+ScrollListItem* ScrollList::makeGridItem(int index, const QVariant& entry)
+{
+    return makeItem(index, entry.toMap());
+}
+
 void ScrollList::itemTapped(ScrollListItem*, const CustomEvent& event)
 {
     dispatchEvent(CustomEvent(event.type(), event.params()));
@@ -92,6 +97,25 @@ void ScrollList::_populateList(const QVariantList& records, bool selectFirst)
     if (selectFirst && !m_items.isEmpty()) {
         m_items.first()->_select();
     }
+}
+
+void ScrollList::appendToGrid(const QVariantList& records)
+{
+    if (m_layout != Layout::Grid || records.isEmpty()) {
+        return;
+    }
+    if (m_pendingNext >= m_pending.size()) {
+        m_pending = records;
+        m_pendingNext = 0;
+    } else {
+        m_pending += records;
+    }
+    m_pictureStale = true; // a moving list takes a new picture at its next step
+    if (m_items.isEmpty()) {
+        makePending(0);
+    }
+    updateContentHeight();
+    showViewportWindow();
 }
 
 void ScrollList::_loadItem(DisplayObject* panel)
@@ -185,7 +209,7 @@ void ScrollList::makePending(double bottom)
         if (last && last->y() >= limit) {
             break;
         }
-        ScrollListItem* item = makeItem(m_itemsIndex, m_pending.at(m_pendingNext++).toMap());
+        ScrollListItem* item = makeGridItem(m_itemsIndex, m_pending.at(m_pendingNext++));
         if (!item) {
             continue;
         }

@@ -43,6 +43,8 @@ public:
     void setItemFactory(ItemFactory factory) { m_factory = std::move(factory); }
 
     void _populateList(const QVariantList& records, bool selectFirst = false);
+    // More records after those of the grid's population, made as they come into view.
+    void appendToGrid(const QVariantList& records);
     // The one panel of a single-item list, drawn as a cached picture of its own.
     void _loadItem(DisplayObject* panel);
     void _render();
@@ -79,6 +81,9 @@ public:
 protected:
     // Makes the item of a record; the factory by default.
     virtual ScrollListItem* makeItem(int index, const QVariantMap& record);
+    // Makes a grid's item from an entry of its population as it comes into view; an entry
+    // is a record by default, which lists that are handed lighter entries read themselves.
+    virtual ScrollListItem* makeGridItem(int index, const QVariant& entry);
     // An item's tap event; passed on unchanged by default.
     virtual void itemTapped(ScrollListItem* item, const CustomEvent& event);
 

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "ui/FrameClock.h"
 
+#include <QPointF>
+
 #include <cmath>
 
 struct TweenRunner
@@ -232,7 +234,12 @@ void Tween::apply(qreal eased, bool end)
 {
     auto* item = qobject_cast<QGraphicsObject*>(m_owner.data());
     for (const Channel& c : std::as_const(m_channels)) {
-        const qreal v = end ? c.to : c.from + (c.to - c.from) * eased;
+        qreal v = end ? c.to : c.from + (c.to - c.from) * eased;
+        // The scene compares positions fuzzily: a step within a hair of the end would be kept
+        // and the exact end refused after it, so such a step is the end already.
+        if (QPointF(v, 0) == QPointF(c.to, 0)) {
+            v = c.to;
+        }
         switch (c.prop) {
         case X:
             if (item)

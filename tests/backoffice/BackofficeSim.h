@@ -4,7 +4,7 @@
 // its own; the register is pointed at it through its settings. Header-only so that the
 // documents tests can use it as well.
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "backoffice/BackofficeAddress.h"
 #include "core/Settings.h"
@@ -55,6 +55,13 @@ public:
     static QString demoUser() { return QStringLiteral("demo@zelvik.example"); }
     static QString demoPassword() { return QStringLiteral("demo"); }
     static QString demoCode() { return QStringLiteral("DEMO2026"); }
+    // Stores the demo account as the register's sign-in: user, password and code.
+    static void storeDemoAccount()
+    {
+        Settings::_writeLocalEncryptedSettings(QStringLiteral("user"), demoUser());
+        Settings::_writeLocalEncryptedSettings(QStringLiteral("pass"), demoPassword());
+        Settings::_writeLocalSettings(QStringLiteral("code"), demoCode());
+    }
 
     // A test's call of an "/admin/" path; the reply's JSON object (empty on failure).
     QJsonObject admin(const QString& pathAndQuery, bool post = true)

@@ -56,9 +56,7 @@ void SyncFixture::startWith(const QStringList& simArgs)
     m_sim = std::make_unique<BackofficeSim>(simArgs);
     ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
     m_sim->pointRegisterAtIt();
-    Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
-    Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
-    Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+    BackofficeSim::storeDemoAccount();
     LangPack::_loadLangPack("en");
     ZelvikAPI::_init("en");
     Sync::_init();

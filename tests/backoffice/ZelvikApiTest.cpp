@@ -223,9 +223,7 @@ TEST_F(ZelvikApiTest, AnExpiredSessionSignsInAgainAndReplaysTheActionOnce)
 
 TEST_F(ZelvikApiTest, TheAutomaticSignInUsesTheStoredCredentials)
 {
-    Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
-    Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
-    Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+    BackofficeSim::storeDemoAccount();
     EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
     // Never signed in during this run: the first action is refused as expired.
     ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));

@@ -4,6 +4,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/SecretStore.h"
 #include "support/FakeClockScope.h"
+#include "support/QtPrinters.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

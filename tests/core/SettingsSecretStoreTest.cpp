@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"
 #include "support/EventLoop.h"
+#include "support/QtPrinters.h"
 #include "support/TempDataDir.h"
 
 #include <QFile>
@@ -13,12 +14,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core/StoreEncoding.h"
 #include "platform/SecretStore.h"
 #include "support/FakeClockScope.h"
+#include "support/QtPrinters.h"
 #include "support/TempDataDir.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

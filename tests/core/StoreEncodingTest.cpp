@@ -1,12 +1,7 @@
 #include "core/StoreEncoding.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 TEST(StoreEncoding, ExampleObjectIsStoredWithItsHalvesSwapped)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "backoffice/QtPrinters.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
 
 #include "support/EventLoop.h"
+#include "support/QtPrinters.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>

@@ -24,9 +24,7 @@ protected:
         m_sim = std::make_unique<BackofficeSim>();
         ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
         m_sim->pointRegisterAtIt();
-        Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
-        Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+        BackofficeSim::storeDemoAccount();
         Settings::_writeLocalSettings("company_vat_num", "SI 12345678");
         ZelvikAPI::_init("si");
     }

@@ -5,6 +5,7 @@
 #include "platform/OsKeychain.h"
 #include "platform/SecretStore.h"
 #include "support/EventLoop.h"
+#include "support/QtPrinters.h"
 #include "support/SessionKeyring.h"
 #include "support/TempDataDir.h"
 #include "support/WarningLog.h"
@@ -20,12 +21,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

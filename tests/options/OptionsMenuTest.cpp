@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "shell/CashDepositDialog.h"
+#include "support/RawSqlite.h"
 #include "ui/TextField.h"
 
 namespace {
@@ -214,12 +215,27 @@ TEST_F(OptionsApp, OpenOrdersButtonCountsActiveOrders)
 {
     signIn();
     Settings::_writeLocalSettings("orders", "1");
+    // The button reads "Orders (0)" before any count, so the first count must show another.
+    dbRows("INSERT INTO orders (active) VALUES (1), (0)");
     menu()->_show();
-    ASSERT_TRUE(pump([&] { return menu()->ordersButton()->label() == "Orders (0)"; }));
+    ASSERT_TRUE(pump([&] { return menu()->ordersButton()->label() == "Orders (1)"; }));
     EXPECT_TRUE(menu()->ordersButton()->isVisible());
-    dbRows("INSERT INTO orders (active) VALUES (1), (1), (0)");
+    dbRows("INSERT INTO orders (active) VALUES (1), (0)");
     menu()->_ordersUpdateCount();
     ASSERT_TRUE(pump([&] { return menu()->ordersButton()->label() == "Orders (2)"; }));
+
+    // A count asked while one runs (an order stored meanwhile by a connection of the test's
+    // own, without a turn of the event loop) is made again after it: the button ends on it.
+    menu()->_ordersUpdateCount();
+    {
+        RawSqlite raw;
+        ASSERT_TRUE(raw.exec("INSERT INTO orders (active) VALUES (1)"))
+            << raw.error().toStdString();
+    }
+    menu()->_ordersUpdateCount();
+    ASSERT_TRUE(pump([&] { return menu()->ordersButton()->label() == "Orders (3)"; }));
+    testloop::runUntilIdle();
+    EXPECT_EQ(menu()->ordersButton()->label(), "Orders (3)");
     shot("options_top_bar_orders");
 
     // Open orders off: no button. On the orders slide: no search field.

@@ -3,7 +3,6 @@
 // A fresh data directory with the full schema, the Slovene texts and a logged-in employee, on
 // the fake clock; rows are read back through a connection of the test's own.
 
-#include "backoffice/QtPrinters.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -14,6 +13,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 #include "support/LayerQuery.h"
+#include "support/QtPrinters.h"
 #include "support/RawSqlite.h"
 #include "support/TempDataDir.h"
 

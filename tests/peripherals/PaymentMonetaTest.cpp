@@ -19,9 +19,7 @@ protected:
         m_sim = std::make_unique<BackofficeSim>(args);
         ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
         m_sim->pointRegisterAtIt();
-        Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
-        Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+        BackofficeSim::storeDemoAccount();
         ZelvikAPI::_init("si");
         // Signed in first, so that a fault meant for a payment step meets that step.
         ASSERT_TRUE(ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),

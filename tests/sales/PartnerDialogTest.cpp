@@ -66,7 +66,7 @@ protected:
 TEST_F(PartnerDialogTest, SearchPickManualDiscountAndClearFollowTheRules)
 {
     addTwoLines();
-    tap(screen->_invoiceTotals->partnerButton());
+    tap(screen->_invoiceTotals->partnerIcon());
     settle(600);
     ASSERT_TRUE(dialog->_dialogOpened());
     EXPECT_EQ(dialog->_screenCurr, "partner_search");
@@ -113,7 +113,7 @@ TEST_F(PartnerDialogTest, SearchPickManualDiscountAndClearFollowTheRules)
     tap(keypad->key("key_button_ok"));
     settle(600);
     screen->_masterDiscountDialog->_hide(true);
-    tap(screen->_invoiceTotals->partnerButton());
+    tap(screen->_invoiceTotals->partnerIcon());
     settle(600);
     EXPECT_EQ(dialog->_screenCurr, "partner_selected");
     tap(dialog->button("selected_clear"));
@@ -123,7 +123,7 @@ TEST_F(PartnerDialogTest, SearchPickManualDiscountAndClearFollowTheRules)
     EXPECT_EQ(screen->_invoiceTotals->discountButton()->labelField()->text(), "5%");
 
     // After a clear the dialog opens on an empty search.
-    tap(screen->_invoiceTotals->partnerButton());
+    tap(screen->_invoiceTotals->partnerIcon());
     settle(600);
     EXPECT_EQ(dialog->_screenCurr, "partner_search");
     EXPECT_TRUE(dialog->searchInput()->_getInputValue().isEmpty());
@@ -131,7 +131,7 @@ TEST_F(PartnerDialogTest, SearchPickManualDiscountAndClearFollowTheRules)
 
 TEST_F(PartnerDialogTest, ANewPartnerIsStoredAndSentOnceAnEditKeepsItsStoredFields)
 {
-    tap(screen->_invoiceTotals->partnerButton());
+    tap(screen->_invoiceTotals->partnerIcon());
     settle(600);
     tap(dialog->button("search_add"));
     settle(600);
@@ -203,7 +203,7 @@ TEST_F(PartnerDialogTest, ATransferredPartnerEditedBecomesANewRow)
                           {"content", QVariantList{}}};
     screen->_show({{"restart", true}, {"data", doc}});
     ASSERT_TRUE(waitFor([this] { return !screen->isLoading(); }));
-    tap(screen->_invoiceTotals->partnerButton());
+    tap(screen->_invoiceTotals->partnerIcon());
     settle(600);
     EXPECT_EQ(dialog->_screenCurr, "partner_selected");
     tap(dialog->button("selected_edit"));

@@ -44,6 +44,8 @@ protected:
 
 TEST_P(SalesPictures, ReceiptSearchAndDialogs)
 {
+    // Some articles name an image: their tiles show a picture beside the title.
+    ASSERT_TRUE(sql("UPDATE articles SET image_file_local = 'art.png' WHERE id % 3 = 0"));
     showSales();
     ASSERT_TRUE(screen->artList());
     auto& items = screen->artList()->_items();

@@ -125,7 +125,7 @@ void SalesScene::showSales(const QVariantMap& params)
 {
     screen->_show(params);
     waitFor([this] {
-        return screen->artList() != nullptr ||
+        return (screen->artList() != nullptr && !screen->articlesLoading()) ||
                (screen->catsList() && screen->catsList()->_items().isEmpty());
     });
     settle(100);

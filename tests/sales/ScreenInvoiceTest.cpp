@@ -1,6 +1,7 @@
 #include "SalesScene.h"
 
 #include "core/Settings.h"
+#include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/ArtListItem.h"
 #include "sales/screenMainInvoice/ArtListSearchItem.h"
@@ -16,6 +17,8 @@
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "support/SceneRenderer.h"
 #include "ui/TextField.h"
+
+#include <QSet>
 
 namespace {
 
@@ -267,6 +270,7 @@ TEST_F(ScreenInvoiceTest, KeypadEditsSwipeDeleteAndRenumbering)
     screen->_masterDiscountDialog->_hide(true);
     EXPECT_EQ(screen->_masterDiscountData, 5);
     EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "5%");
+    EXPECT_DOUBLE_EQ(screen->_invoiceTotals->discountSlide()->x(), 41);
     tap(line(1)->field("discount"));
     settle(600);
     key("2");
@@ -276,7 +280,8 @@ TEST_F(ScreenInvoiceTest, KeypadEditsSwipeDeleteAndRenumbering)
     EXPECT_EQ(receipt()[1].value("discount").toDouble(), 20);
     EXPECT_EQ(receipt()[0].value("discount").toDouble(), 5);
     EXPECT_EQ(screen->_masterDiscountData, 0);
-    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
+    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "");
+    EXPECT_DOUBLE_EQ(screen->_invoiceTotals->discountSlide()->x(), 0);
 
     // Swipe line 2 open and delete it: the rest renumber, identifiers are not given again.
     const QPointF from = at(line(1));
@@ -412,8 +417,47 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
     EXPECT_EQ(screen->_partnerData.value("id").toInt(), 3); // the sender's id
     EXPECT_EQ(screen->_transferHead.value("doc_title").toString(), "Ponudba 12");
     EXPECT_EQ(plain(screen->_invoiceTotals->partnerButton()->labelField()), "Kavarna Lipa d.o.o.");
-    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "%");
+    EXPECT_EQ(plain(screen->_invoiceTotals->discountButton()->labelField()), "");
     EXPECT_TRUE(screen->acceptsTransfer());
+}
+
+TEST_F(ScreenInvoiceTest, PartnerAndDiscountButtonsSlideOpenShowingTheirTexts)
+{
+    showSales();
+    InvoiceTotals* totals = screen->_invoiceTotals;
+    CustomButton* partner = totals->partnerButton();
+    // Closed, only the icon shows: the text area lies outside the slot and takes no press.
+    ASSERT_DOUBLE_EQ(totals->partnerSlide()->x(), 0);
+    const QPointF textArea = partner->mapToScene(QPointF(InvoiceTotals::kPartnerOpenX / 2, 28));
+    EXPECT_NE(DisplayObject::targetAt(stage->scene(), textArea), partner);
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), at(totals->partnerIcon())), partner);
+
+    totals->_partnerSet(QVariantMap{{"title", "Gostilna Pri Lipi d.o.o. Ljubljana"}});
+    totals->_discountSet(10);
+    EXPECT_EQ(plain(partner->labelField()), "Gostilna Pri Lipi d...."); // 20 and "..."
+    EXPECT_TRUE(partner->isSelected());
+    EXPECT_EQ(plain(totals->discountButton()->labelField()), "10%");
+    // 0.1 s into the 0.5 s strong ease-out: well ahead of an even pace, not there yet.
+    settle(100);
+    const qreal partnerX = totals->partnerSlide()->x();
+    EXPECT_GT(partnerX, 0.5 * InvoiceTotals::kPartnerOpenX);
+    EXPECT_LT(partnerX, InvoiceTotals::kPartnerOpenX);
+    EXPECT_GT(totals->discountSlide()->x(), 0.5 * InvoiceTotals::kDiscountOpenX);
+    settle(500);
+    EXPECT_DOUBLE_EQ(totals->partnerSlide()->x(), 135);
+    EXPECT_DOUBLE_EQ(totals->discountSlide()->x(), 41);
+    const QPointF textOpen = partner->mapToScene(QPointF(InvoiceTotals::kPartnerOpenX / 2, 28));
+    EXPECT_EQ(DisplayObject::targetAt(stage->scene(), textOpen), partner);
+    SceneRenderer::saveStage(*stage, "sales_totals_open");
+
+    // The clear button closes both.
+    tap(screen->clearButton());
+    EXPECT_EQ(plain(partner->labelField()), "");
+    EXPECT_FALSE(partner->isSelected());
+    settle(600);
+    EXPECT_DOUBLE_EQ(totals->partnerSlide()->x(), 0);
+    EXPECT_DOUBLE_EQ(totals->discountSlide()->x(), 0);
+    SceneRenderer::saveStage(*stage, "sales_totals_closed");
 }
 
 TEST_F(ScreenInvoiceTest, ANewOpenOrderFollowsTheHighestStoredNumber)
@@ -520,4 +564,103 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
         1);
     EXPECT_EQ(Settings::text("orders_doc_last_number"), "2");
     EXPECT_EQ(Settings::text("orders_doc_last_year"), "2027");
+}
+
+class ScreenInvoiceLargeCategories : public ScreenInvoiceTest
+{
+protected:
+    // Six categories of 100 articles: more than one screen of tiles each.
+    void SetUp() override { setUpWith({"--catalogue", "600"}); }
+
+    // The category's articles as a full read of data.db gives them, in link order.
+    QList<QVariantMap> expectedRecords(const QVariant& catId)
+    {
+        QList<QVariantMap> out;
+        for (const QVariant& r :
+             rows("SELECT t2.* FROM categories_links t1 LEFT JOIN articles t2 ON t2.id = "
+                  "t1.art_id WHERE t1.cat_id = :c ORDER BY t1.order_num ASC",
+                  {{"c", catId}})) {
+            out << ArtData::fromArticle(r.toMap(), ArtData::Source::Tile);
+        }
+        return out;
+    }
+    void expectGridOf(const QVariant& catId)
+    {
+        const QList<QVariantMap> expected = expectedRecords(catId);
+        ASSERT_GT(expected.size(), 62); // beyond the first page read
+        const auto& items = screen->artList()->_items();
+        ASSERT_EQ(items.size(), expected.size()) << catId.toString().toStdString();
+        for (int i = 0; i < items.size(); ++i) {
+            const QVariantMap& shown = static_cast<ArtListItem*>(items[i])->_artData();
+            ASSERT_EQ(shown.keys(), expected[i].keys()) << i;
+            for (const QString& k : shown.keys()) {
+                ASSERT_EQ(shown.value(k).toString(), expected[i].value(k).toString())
+                    << i << " " << k.toStdString();
+            }
+            EXPECT_DOUBLE_EQ(items[i]->x(), (i % 2) * ArtListItem::W) << i;
+            EXPECT_DOUBLE_EQ(items[i]->y(), (i / 2) * ArtListItem::H) << i;
+        }
+    }
+    ScrollListItem* tab(int i) const { return screen->catsList()->_items().at(i); }
+};
+
+TEST_F(ScreenInvoiceLargeCategories, AllArticlesOfATabInLinkOrderAndOnlyTheLastTabsArticles)
+{
+    showSales();
+    const QVariant first = tab(0)->_itemData().value("cat_id");
+    expectGridOf(first);
+
+    // Tiles of the rest of the category add the article they show.
+    screen->artList()->_focusItem(tile(99));
+    tap(tile(99));
+    EXPECT_EQ(receipt().value(0).value("id"), tile(99)->_artData().value("id"));
+
+    // Two tabs in a row: the first tab's late pages never reach the second tab's grid.
+    tap(tab(1));
+    tap(tab(2));
+    ASSERT_TRUE(waitFor([this] { return screen->artList() && !screen->articlesLoading(); }));
+    settle(100);
+    expectGridOf(tab(2)->_itemData().value("cat_id"));
+
+    // Away from a tab once its first page shows, while the rest is read.
+    tap(tab(3));
+    ASSERT_TRUE(waitFor([this] { return screen->artList() != nullptr; }));
+    tap(tab(0));
+    ASSERT_TRUE(waitFor([this] { return screen->artList() && !screen->articlesLoading(); }));
+    settle(100);
+    expectGridOf(first);
+}
+
+TEST_F(ScreenInvoiceLargeCategories, TilesWithAnImageShowOneOfFivePicturesAndTheTitleBesideIt)
+{
+    // Every other article of the first category names a local image.
+    const QVariant first = value("SELECT id FROM categories ORDER BY order_num LIMIT 1").toString();
+    ASSERT_TRUE(sql("UPDATE articles SET image_file_local = 'art_' || id || '.png' WHERE id IN "
+                    "(SELECT art_id FROM categories_links WHERE cat_id = :c AND order_num % 2 = 0)",
+                    {{"c", first}}));
+    showSales();
+    QSet<int> pictures;
+    int withImage = 0;
+    for (ScrollListItem* item : screen->artList()->_items()) {
+        const auto* t = static_cast<ArtListItem*>(item);
+        const QString image = t->_artData().value("image").toString();
+        EXPECT_EQ(t->hasImage(), !image.isEmpty()) << t->titleText().toStdString();
+        if (!t->hasImage()) {
+            EXPECT_EQ(t->picture(), 0);
+            EXPECT_TRUE(t->imageRect().isNull());
+            EXPECT_DOUBLE_EQ(t->titleRect().left(), 13);
+            continue;
+        }
+        ++withImage;
+        EXPECT_EQ(image, QStringLiteral("art_%1.png").arg(t->_artData().value("id").toInt()));
+        EXPECT_GE(t->picture(), 1);
+        EXPECT_LE(t->picture(), 5);
+        pictures << t->picture();
+        EXPECT_GT(t->titleRect().left(), t->imageRect().right());
+        EXPECT_LE(t->titleRect().right(), ArtListItem::W);
+    }
+    EXPECT_EQ(withImage, 50);
+    // Fifty picks at random: more than one picture (all alike has odds of 5 to the -49).
+    EXPECT_GT(pictures.size(), 1);
+    SceneRenderer::saveStage(*stage, "sales_image_tiles");
 }

@@ -479,3 +479,51 @@ TEST_F(ScrollListScene, AGridMakesItsTilesAsTheyScrollIntoView)
     EXPECT_EQ(shown, 2 * 6);
     EXPECT_DOUBLE_EQ(list->contentHeight(), 2500 * 68);
 }
+
+TEST_F(ScrollListScene, RecordsAppendedToAGridFollowItsTilesInTheirPlaces)
+{
+    // Five tiles, all made (the last row half full), then 995 more arrive: they continue the
+    // grid from the empty half, count at once in the height, and are made as they come near.
+    delete list;
+    list = new ScrollList(QRectF(kListX, kListY, 480, 400), ScrollList::Layout::Grid);
+    int made = 0;
+    list->setItemFactory([&made](int i, const QVariantMap& r) -> ScrollListItem* {
+        ++made;
+        return new TestTileItem(i, r);
+    });
+    stage->layer(Stage::Layer::Screens)->addChild(list);
+    list->_populateList(rows(5));
+    list->_render();
+    ASSERT_EQ(made, 5);
+    ASSERT_DOUBLE_EQ(list->contentHeight(), 3 * 68);
+    list->appendToGrid(rows(995));
+    EXPECT_EQ(list->itemCount(), 1000);
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 500 * 68);
+    EXPECT_LT(made, 60);
+    for (int position = -250; position >= -1000; position -= 250) {
+        dragTo(position); // drags that stay on the list
+    }
+    ASSERT_DOUBLE_EQ(list->position(), -1000);
+    step(1000);
+    EXPECT_FALSE(list->bitmapMode());
+    EXPECT_LT(made, 200);
+    const auto& items = list->_items();
+    ASSERT_EQ(items.size(), 1000);
+    int shown = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const ScrollListItem* item = items[i];
+        EXPECT_DOUBLE_EQ(item->x(), (i % 2) * 210) << i;
+        EXPECT_DOUBLE_EQ(item->y(), (i / 2) * 68) << i;
+        EXPECT_EQ(item->_itemData().value("title").toString(),
+                  QStringLiteral("Row %1").arg(i < 5 ? i : i - 5))
+            << i;
+        shown += item->isVisible() ? 1 : 0;
+    }
+    // Rows 14 to 20 reach into the viewport at 1000 units down.
+    EXPECT_EQ(shown, 2 * 7);
+
+    // A list that is no grid takes nothing appended.
+    makeList(3);
+    list->appendToGrid(rows(2));
+    EXPECT_EQ(list->itemCount(), 3);
+}

@@ -69,9 +69,7 @@ protected:
     void seedActivated(const QString& lang = QStringLiteral("en"))
     {
         Settings::_writeLocalSettings("device_lang", lang);
-        Settings::_writeLocalEncryptedSettings("user", BackofficeSim::demoUser());
-        Settings::_writeLocalEncryptedSettings("pass", BackofficeSim::demoPassword());
-        Settings::_writeLocalSettings("code", BackofficeSim::demoCode());
+        BackofficeSim::storeDemoAccount();
     }
 
     void startMain(const QString& osClass = OsInfo::Linux, QSize size = QSize(960, 720),

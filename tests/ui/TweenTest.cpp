@@ -59,6 +59,27 @@ TEST_F(Tweens, MoveAndScaleReachTheirEndValues)
     EXPECT_EQ(obj.scale(), 2);
 }
 
+TEST_F(Tweens, AFrameJustBeforeTheEndStillLeavesTheExactEndPosition)
+{
+    // The scene ignores a move to a point within a hair of where an item stands; a frame that
+    // falls a few milliseconds before the end of a quintic ease lands within that hair, and the
+    // end must still be exact (callers compare against it).
+    DisplayObject obj;
+    const FrameClock::ListenerId frames = FrameClock::addFrameListener([] {});
+    clock.advance(2); // frames fall at 500 ms, 2 ms before the tween's end
+    obj.setPos(-90, 0.5);
+    TweenVars vars;
+    vars.x = -102;
+    vars.y = 0;
+    Tween::to(&obj, 0.5, vars, QEasingCurve::OutQuint);
+    clock.advance(498);
+    EXPECT_NEAR(obj.x(), -102, 1e-9); // the frame within a hair of the end
+    clock.advance(2);
+    FrameClock::removeFrameListener(frames);
+    EXPECT_EQ(obj.x(), -102.0);
+    EXPECT_EQ(obj.y(), 0.0);
+}
+
 TEST_F(Tweens, ANewTweenOfAPropertyReplacesTheRunningOneAndKillStopsWhereItIs)
 {
     DisplayObject obj;

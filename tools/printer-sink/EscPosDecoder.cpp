@@ -103,19 +103,23 @@ void EscPosDecoder::put(const QString& word)
     m_out += QLatin1Char('{') + word + QLatin1Char('}');
 }
 
+void EscPosDecoder::truncated(const QString& command)
+{
+    put(QStringLiteral("truncated ") + command);
+    m_pos = m_job.size();
+}
+
 void EscPosDecoder::escCommand()
 {
     if (!need(2)) {
-        put(QStringLiteral("truncated ESC"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("ESC"));
         return;
     }
     const unsigned char c = at(1);
     // Commands with a fixed number of argument bytes after ESC c.
     auto args = [&](int count) {
         if (!need(2 + count)) {
-            put(QStringLiteral("truncated ESC %1").arg(QChar(c)));
-            m_pos = m_job.size();
+            truncated(QStringLiteral("ESC %1").arg(QChar(c)));
             return false;
         }
         return true;
@@ -230,15 +234,13 @@ void EscPosDecoder::escCommand()
 void EscPosDecoder::gsCommand()
 {
     if (!need(2)) {
-        put(QStringLiteral("truncated GS"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("GS"));
         return;
     }
     const unsigned char c = at(1);
     auto args = [&](int count) {
         if (!need(2 + count)) {
-            put(QStringLiteral("truncated GS %1").arg(QChar(c)));
-            m_pos = m_job.size();
+            truncated(QStringLiteral("GS %1").arg(QChar(c)));
             return false;
         }
         return true;
@@ -319,8 +321,7 @@ void EscPosDecoder::gsBarcode()
     static const char* newNames[] = {"upc-a", "upc-e",   "ean13",  "ean8",   "code39",
                                      "itf",   "codabar", "code93", "code128"};
     if (!need(3)) {
-        put(QStringLiteral("truncated GS k"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("GS k"));
         return;
     }
     const unsigned char m = at(2);
@@ -329,8 +330,7 @@ void EscPosDecoder::gsBarcode()
     if (m <= 6) {
         const qsizetype end = m_job.indexOf('\0', m_pos + 3);
         if (end < 0) {
-            put(QStringLiteral("truncated GS k"));
-            m_pos = m_job.size();
+            truncated(QStringLiteral("GS k"));
             return;
         }
         data = m_job.mid(m_pos + 3, end - m_pos - 3);
@@ -338,8 +338,7 @@ void EscPosDecoder::gsBarcode()
         m_pos = end + 1;
     } else if (m >= 65 && m <= 73) {
         if (!need(4) || !need(4 + at(3))) {
-            put(QStringLiteral("truncated GS k"));
-            m_pos = m_job.size();
+            truncated(QStringLiteral("GS k"));
             return;
         }
         data = m_job.mid(m_pos + 4, at(3));
@@ -400,14 +399,12 @@ void EscPosDecoder::gsTwoDimensional()
 {
     // GS ( k pL pH cn fn [m] data: pL/pH count the bytes from cn on.
     if (!need(5)) {
-        put(QStringLiteral("truncated GS ( k"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("GS ( k"));
         return;
     }
     const int count = at(3) + 256 * at(4);
     if (count < 2 || !need(5 + count)) {
-        put(QStringLiteral("truncated GS ( k"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("GS ( k"));
         return;
     }
     const unsigned char cn = at(5);
@@ -456,8 +453,7 @@ void EscPosDecoder::altQr()
 {
     // 1F 1C 05 01, the length, a zero byte, then the data.
     if (!need(6) || !need(6 + at(4))) {
-        put(QStringLiteral("truncated 1F 1C QR"));
-        m_pos = m_job.size();
+        truncated(QStringLiteral("1F 1C QR"));
         return;
     }
     const int len = at(4);

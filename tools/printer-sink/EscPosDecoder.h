@@ -32,6 +32,8 @@ private:
     void flushText();
     void put(const QString& word);
     bool need(qsizetype n);
+    // A command cut short by the job's end: "{truncated COMMAND}", and the job is over.
+    void truncated(const QString& command);
     unsigned char at(qsizetype offset) const;
     void escCommand();
     void gsCommand();

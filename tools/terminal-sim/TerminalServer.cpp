@@ -76,10 +76,11 @@ void TerminalServer::pollModeFile()
     if (!(wanted == m_mode)) {
         m_mode = wanted;
         log(QStringLiteral("mode ") + m_mode.text());
-        report(QStringLiteral("mode ") + m_mode.text());
         if (m_port != 0) {
             applyListening();
         }
+        // Only once the port listens as the mode wants: a peer that sees the line connects.
+        report(QStringLiteral("mode ") + m_mode.text());
     }
 }
 

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "options/Documents/DocumentRow.h"
-#include "shell/ScrollListItem.h"
+#include "options/OptionListItem.h"
 
-class CustomButton;
 class RectShape;
 class TextField;
 
 // One row of the documents list, 50 units high: kind and number, date and time, amount, the
 // fiscal mark and the Print, Confirm and Void buttons by the row's state and the employee's
 // rights. A tap on an active button sends "buttonTapped" {button, data: the row's record}.
-class DocumentListItem : public ScrollListItem
+class DocumentListItem : public OptionListItem
 {
     Q_OBJECT
 public:
-    static inline const QString BUTTON_TAPPED = QStringLiteral("buttonTapped");
     static constexpr qreal kHeight = 50;
 
     DocumentListItem(int index, const QVariantMap& record, qreal width,
@@ -28,15 +26,12 @@ public:
     RectShape* fiscalMark() const { return m_mark; }
 
 protected:
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QVariantMap tapRecord() const override;
 
 private:
-    void tapped(const QString& button);
-
     DocumentRow m_row;
     CustomButton* m_print = nullptr;
     CustomButton* m_confirm = nullptr;
     CustomButton* m_void = nullptr;
     RectShape* m_mark = nullptr;
-    QPointF m_pressAt;
 };

@@ -1,18 +1,11 @@
 #include "options/Transactions/TransactionListItem.h"
 
 #include "core/Settings.h"
-#include "options/TopBarIcon.h"
-#include "shell/CustomButton.h"
 #include "shell/GlobalStore.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
-#include <QPainter>
-
 namespace {
-constexpr qreal kButtonWidth = 64;
-constexpr qreal kButtonHeight = 42;
-constexpr qreal kIcon = 26;
 constexpr qreal kAmountWidth = 120;
 constexpr qreal kKindWidth = 150;
 
@@ -31,35 +24,17 @@ TextField* cell(QGraphicsItem* parent, const QString& name, qreal size, bool bol
 
 TransactionListItem::TransactionListItem(int index, const QVariantMap& record, qreal width,
                                          QGraphicsItem* parent)
-    : ScrollListItem(index, record, width, kHeight, 1, parent),
+    : OptionListItem(index, record, width, kHeight, parent),
       m_row(TransactionRow::fromRecord(record))
 {
     setName(QStringLiteral("transaction_item_%1").arg(index));
     qreal x = width - Theme::spacing - kButtonWidth;
-    m_void = new CustomButton(QStringLiteral("void_btn"), QSizeF(kButtonWidth, kButtonHeight),
-                              CustomButton::Look::Danger, false, 4, this);
-    auto* icon = new TopBarIcon(TopBarIcon::Kind::Void, kIcon, Theme::textOnDark, m_void);
-    icon->setPos((kButtonWidth - kIcon) / 2, (kButtonHeight - kIcon) / 2);
-    // The row takes the press so that a drag starting on the button still moves the list.
-    m_void->setMouseEnabled(false);
-    m_void->setPos(x, (kHeight - kButtonHeight) / 2);
+    m_void = addButton(QStringLiteral("void"), QStringLiteral("void_btn"), x,
+                       CustomButton::Look::Danger, TopBarIcon::Kind::Void, Theme::textOnDark);
     const QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();
     if (!Settings::isOnValue(user.value(QStringLiteral("manager"))) || !m_row.isVoidable()) {
         m_void->_disable();
     }
-    addEventListener(MOUSE_DOWN, &m_pressAt, [this](const CustomEvent& e) {
-        m_pressAt = QPointF(e.params().value(QStringLiteral("localX")).toDouble(),
-                            e.params().value(QStringLiteral("localY")).toDouble());
-    });
-    addEventListener(tapEventType(), &m_pressAt, [this](const CustomEvent&) {
-        const qreal m = CustomButton::kTouchMargin;
-        if (m_void->_disabled() ||
-            !QRectF(m_void->pos(), m_void->size()).adjusted(-m, -m, m, m).contains(m_pressAt)) {
-            return;
-        }
-        dispatchEvent(BUTTON_TAPPED, {{QStringLiteral("button"), QStringLiteral("void")},
-                                      {QStringLiteral("data"), m_row.toRecord()}});
-    });
 
     x -= Theme::spacing * 2 + kAmountWidth;
     auto* amount = cell(this, QStringLiteral("amount_txt"), Theme::fontBody, true,
@@ -89,9 +64,7 @@ TransactionListItem::TransactionListItem(int index, const QVariantMap& record, q
     date->setText(m_row.dateTimeText());
 }
 
-void TransactionListItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+QVariantMap TransactionListItem::tapRecord() const
 {
-    painter->fillRect(QRectF(0, 0, _w(), _h()), Theme::panel);
-    painter->fillRect(QRectF(0, _h() - Theme::borderWidth, _w(), Theme::borderWidth),
-                      Theme::border);
+    return m_row.toRecord();
 }

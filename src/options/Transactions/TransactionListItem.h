@@ -1,19 +1,17 @@
 #pragma once
 
+#include "options/OptionListItem.h"
 #include "options/Transactions/TransactionRow.h"
-#include "shell/ScrollListItem.h"
 
-class CustomButton;
 class TextField;
 
 // One row of the transactions list, 50 units high: reference, date and time, kind, amount and
 // the Void button, active only for a manager on a payment no void stands against. A tap on the
 // active button sends "buttonTapped" {button: "void", data: the row's record}.
-class TransactionListItem : public ScrollListItem
+class TransactionListItem : public OptionListItem
 {
     Q_OBJECT
 public:
-    static inline const QString BUTTON_TAPPED = QStringLiteral("buttonTapped");
     static constexpr qreal kHeight = 50;
 
     TransactionListItem(int index, const QVariantMap& record, qreal width,
@@ -24,11 +22,10 @@ public:
     TextField* kindField() const { return m_kind; }
 
 protected:
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QVariantMap tapRecord() const override;
 
 private:
     TransactionRow m_row;
     CustomButton* m_void = nullptr;
     TextField* m_kind = nullptr;
-    QPointF m_pressAt;
 };

@@ -16,22 +16,59 @@ const QStringList kArticleFields = {
     QStringLiteral("vat_id"),     QStringLiteral("vat_percents"),
     QStringLiteral("vat_calc"),   QStringLiteral("vat_nontaxable_id")};
 
-} // namespace
+// Read besides the line fields: the tile's colour and picture.
+const QString kColor = QStringLiteral("color");
+const QString kImage = QStringLiteral("image_file_local");
 
-QVariantMap ArtData::fromArticle(const QVariantMap& row, Source source)
+// The record from the value of each of recordColumns(), by its place in that list.
+template <typename Cell> QVariantMap buildRecord(const Cell& cell, ArtData::Source source)
 {
     QVariantMap out;
-    for (const QString& f : kArticleFields) {
-        out.insert(f, row.value(f));
+    const qsizetype fields = kArticleFields.size();
+    for (qsizetype i = 0; i < fields; ++i) {
+        out.insert(kArticleFields.at(i), cell(i));
     }
     out.insert(QStringLiteral("short_desc"), QString());
     out.insert(QStringLiteral("quantity"), 1.0);
     out.insert(QStringLiteral("discount"), 0.0);
-    if (source == Source::Tile) {
-        out.insert(QStringLiteral("color"), row.value(QStringLiteral("color")).toString());
+    if (source == ArtData::Source::Tile) {
+        out.insert(kColor, cell(fields).toString());
     }
-    out.insert(QStringLiteral("image"), row.value(QStringLiteral("image_file_local")).toString());
+    out.insert(QStringLiteral("image"), cell(fields + 1).toString());
     return out;
+}
+
+} // namespace
+
+const QStringList& ArtData::recordColumns()
+{
+    static const QStringList columns = kArticleFields + QStringList{kColor, kImage};
+    return columns;
+}
+
+QList<int> ArtData::articleColumns(const QStringList& names)
+{
+    QList<int> at;
+    for (const QString& c : recordColumns()) {
+        at << static_cast<int>(names.indexOf(c));
+    }
+    return at;
+}
+
+QVariantMap ArtData::fromArticleRow(const QList<int>& at, const QVariantList& row, Source source)
+{
+    return buildRecord(
+        [&](qsizetype i) {
+            const int c = at.value(i, -1);
+            return c >= 0 && c < row.size() ? row.at(c) : QVariant();
+        },
+        source);
+}
+
+QVariantMap ArtData::fromArticle(const QVariantMap& row, Source source)
+{
+    const QStringList& columns = recordColumns();
+    return buildRecord([&](qsizetype i) { return row.value(columns.at(i)); }, source);
 }
 
 void ArtData::compute(QVariantMap& line, int p, int pa)

@@ -12,6 +12,12 @@ public:
 
     // The record a tap, search row or scan hands the receipt, from an `articles` row.
     static QVariantMap fromArticle(const QVariantMap& row, Source source);
+    // The same from a row read as a list of values (SQLite::_sqlQueryRows): `at` gives the
+    // place of each column the record takes, as articleColumns() finds them in the names.
+    static QVariantMap fromArticleRow(const QList<int>& at, const QVariantList& row, Source source);
+    static QList<int> articleColumns(const QStringList& names);
+    // The `articles` columns a record is made of, for statements that read only those.
+    static const QStringList& recordColumns();
 
     // The line's amounts from its gross unit price, quantity, discount and tax rate, rounded in
     // order, in double precision, at `p` decimals (`pa` for the unit price without tax):

@@ -6,9 +6,11 @@
 #include "core/SettingsKeys.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "shell/CustomButton.h"
+#include "ui/CircleShape.h"
 #include "ui/RectShape.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
+#include "ui/Tween.h"
 
 namespace {
 constexpr qreal kRowH = 26;
@@ -42,13 +44,28 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     m_drawer = new CustomButton(QStringLiteral("drawer_button"), small, CustomButton::Look::Neutral,
                                 true, 4, this);
     m_drawer->_changeText(QStringLiteral("⇩"));
-    m_partner = new CustomButton(QStringLiteral("partner_button"), QSizeF(196, Theme::touchTarget),
-                                 CustomButton::Look::Neutral, true, 4, this);
-    m_partner->setPos(Theme::padding, top);
-    m_discount =
-        new CustomButton(QStringLiteral("master_discount_button"), QSizeF(100, Theme::touchTarget),
-                         CustomButton::Look::Neutral, true, 4, this);
-    m_discount->setPos(Theme::padding, top + Theme::touchTarget + Theme::spacing);
+    m_partner = addSlidingButton(QStringLiteral("partner_button"), kPartnerOpenX, top,
+                                 &m_partnerSlide, &m_partnerIcon);
+    m_discount = addSlidingButton(QStringLiteral("master_discount_button"), kDiscountOpenX,
+                                  top + Theme::touchTarget + Theme::spacing, &m_discountSlide,
+                                  &m_discountIcon);
+    // A person for the partner, a per cent sign for the discount.
+    auto* head = new CircleShape(7, Theme::textOnDark, m_partnerIcon);
+    head->setPos(kIconW / 2, 19);
+    auto* shoulders = new RectShape(26, 13, Theme::textOnDark, 6, m_partnerIcon);
+    shoulders->setPos(kIconW / 2 - 13, 29);
+    for (DisplayObject* part :
+         {static_cast<DisplayObject*>(head), static_cast<DisplayObject*>(shoulders)}) {
+        part->setMouseEnabled(false);
+    }
+    auto* percent = new TextField(m_discountIcon);
+    percent->setFontSize(Theme::fontButton);
+    percent->setBold(true);
+    percent->setColor(Theme::textOnDark);
+    percent->setAlignment(Qt::AlignCenter);
+    percent->setBox(kIconW, Theme::touchTarget);
+    percent->setText(QStringLiteral("%"));
+    percent->setMouseEnabled(false);
     m_printOrder->setY(by);
     m_drawer->setY(by);
     _restartTotals();
@@ -59,6 +76,40 @@ InvoiceTotals::~InvoiceTotals() = default;
 QRectF InvoiceTotals::boundingRect() const
 {
     return QRectF(0, -H, W, H);
+}
+
+CustomButton* InvoiceTotals::addSlidingButton(const QString& name, qreal openX, qreal y,
+                                              DisplayObject** slide, DisplayObject** icon)
+{
+    auto* slot = new DisplayObject(this);
+    slot->setPos(Theme::padding, y);
+    slot->setHitArea(QRectF(0, 0, openX + kIconW, Theme::touchTarget));
+    slot->setFlag(ItemClipsChildrenToShape, true);
+    slot->setMouseEnabled(false);
+    *slide = new DisplayObject(slot);
+    (*slide)->setMouseEnabled(false);
+    auto* button = new CustomButton(name, QSizeF(openX + kIconW, Theme::touchTarget),
+                                    CustomButton::Look::Neutral, true, 4, *slide);
+    button->setPos(-openX, 0);
+    // The text fills the part left of the icon; the discount's narrow part takes a smaller
+    // size so that "12,5%" stays on one line.
+    const qreal inset = openX < 2 * kIconW ? 2 : Theme::spacing;
+    button->labelField()->setBox(openX - inset, Theme::touchTarget);
+    button->labelField()->setPos(inset, 0);
+    button->setLabelFontSize(openX < 2 * kIconW ? Theme::fontSmall - 2 : Theme::fontSmall);
+    *icon = new DisplayObject(button);
+    (*icon)->setPos(openX, 0);
+    (*icon)->setHitArea(QRectF(0, 0, kIconW, Theme::touchTarget));
+    (*icon)->setMouseEnabled(false);
+    return button;
+}
+
+void InvoiceTotals::slide(DisplayObject* target, qreal x)
+{
+    if (target->x() == x && !Tween::isTweening(target)) {
+        return;
+    }
+    Tween::to(target, 0.5, TweenVars{x, std::nullopt, std::nullopt, std::nullopt}, Ease::strongOut);
 }
 
 TextField* InvoiceTotals::addRow(const QString& name, qreal y, bool bold)
@@ -150,9 +201,11 @@ void InvoiceTotals::_partnerSet(const QVariant& partner)
         }
         m_partner->_changeText(title.toHtmlEscaped());
         m_partner->_select();
+        slide(m_partnerSlide, kPartnerOpenX);
     } else {
-        m_partner->_changeText(LangPack::tr(QStringLiteral("partner_dialog_selected_title")));
+        m_partner->_changeText(QString());
         m_partner->_unselect();
+        slide(m_partnerSlide, 0);
     }
 }
 
@@ -161,8 +214,10 @@ void InvoiceTotals::_discountSet(double percent)
     if (percent != 0) {
         m_discount->_changeText(FormatHelper::_formatNumber(percent) + QStringLiteral("%"));
         m_discount->_select();
+        slide(m_discountSlide, kDiscountOpenX);
     } else {
-        m_discount->_changeText(QStringLiteral("%"));
+        m_discount->_changeText(QString());
         m_discount->_unselect();
+        slide(m_discountSlide, 0);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/ArtList.h"
+#include "sales/screenMainInvoice/ArtListItem.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
@@ -37,6 +38,9 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcSales, "zelvik.sales")
 
@@ -510,24 +514,53 @@ void ScreenInvoice::dropArticleStatements()
     }
 }
 
+QString ScreenInvoice::categoryArticlesStatement(bool firstPage)
+{
+    QStringList columns;
+    for (const QString& c : ArtData::recordColumns()) {
+        columns << QStringLiteral("t2.") + c;
+    }
+    // Link id after order_num: the order the index gives, stated, so both pages agree on it.
+    return QStringLiteral("SELECT %1 FROM categories_links t1 LEFT JOIN articles t2 ON t2.id = "
+                          "t1.art_id WHERE t1.cat_id = :cat ORDER BY t1.order_num ASC, t1.id ASC "
+                          "%2")
+        .arg(columns.join(QStringLiteral(", ")),
+             firstPage ? QStringLiteral("LIMIT :n") : QStringLiteral("LIMIT -1 OFFSET :n"));
+}
+
+int ScreenInvoice::firstPageSize() const
+{
+    // The tiles of the viewport and of two more below it, which a picture of a drag shows.
+    const QRectF bounds = articleBounds();
+    const int perRow = std::max(1, static_cast<int>(bounds.width() / ArtListItem::W));
+    const int rows = static_cast<int>(std::ceil(3 * bounds.height() / ArtListItem::H)) + 1;
+    return perRow * rows;
+}
+
 void ScreenInvoice::loadArticles(const QVariant& catId)
 {
-    removeArtList();
     dropArticleStatements();
     m_artsDb = SQLite::create();
+    // Two pages on one object, answered in turn: the first fills the screen and is shown at
+    // once; the rest follows while the grid is already up. Only the record's columns are read,
+    // as value lists, and each record is made with its tile.
     m_artsDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-        QVariantList records;
-        for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
-            records << ArtData::fromArticle(v.toMap(), ArtData::Source::Tile);
+        const QVariantList rows = e.params().value(QStringLiteral("rows")).toList();
+        if (m_artsFirstShown) {
+            dropArticleStatements();
+            if (m_arts) {
+                m_arts->appendRows(rows);
+            }
+            return;
         }
-        dropArticleStatements();
+        m_artsFirstShown = true;
         removeArtList();
         m_arts = new ArtList(articleBounds(), this);
         m_arts->setPos(articleBounds().topLeft());
         if (m_cats) {
             m_arts->stackBefore(m_cats);
         }
-        m_arts->_populateList(records);
+        m_arts->_populateRows(e.params().value(QStringLiteral("columns")).toStringList(), rows);
         m_arts->_render();
         m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
             addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
@@ -537,10 +570,13 @@ void ScreenInvoice::loadArticles(const QVariant& catId)
         dropArticleStatements();
         qCWarning(lcSales) << "articles of a category could not be read";
     });
-    m_artsDb->_sqlQuery(QStringLiteral("SELECT t2.* FROM categories_links t1 LEFT JOIN articles t2 "
-                                       "ON t2.id = t1.art_id WHERE t1.cat_id = :cat "
-                                       "ORDER BY t1.order_num ASC"),
-                        {{QStringLiteral("cat"), catId}});
+    m_artsFirstShown = false;
+    const int page = firstPageSize();
+    const QVariantMap first{{QStringLiteral("cat"), catId}, {QStringLiteral("n"), page}};
+    m_artsDb->_sqlQueryRows(categoryArticlesStatement(true), first);
+    m_artsDb->_sqlQueryRows(categoryArticlesStatement(false), first);
+    // Asked first, so the old grid is taken apart while the worker reads.
+    removeArtList();
 }
 
 void ScreenInvoice::searchReset()

@@ -91,6 +91,9 @@ public:
     // True while a scan may reach the receipt: this slide in front, nothing over it.
     bool scansAccepted() const;
     bool isLoading() const { return m_loading; }
+    // True while a category's articles are still being read (the grid may show its first
+    // page meanwhile).
+    bool articlesLoading() const { return m_artsDb != nullptr; }
 
     // InvoiceHost
     double masterDiscount() const override { return _masterDiscountData; } // also ReceiptSource
@@ -119,6 +122,8 @@ private:
     void callOptionsMenu(const char* method, bool arg = false, bool withArg = false);
     void loadCategories();
     void loadArticles(const QVariant& catId);
+    static QString categoryArticlesStatement(bool firstPage);
+    int firstPageSize() const;
     void searchReset();
     void searchGo(const QString& text);
     void plainSearch(const QString& text);
@@ -156,6 +161,7 @@ private:
     bool m_loading = false;
     bool m_saving = false;
     bool m_scanBusy = false;
+    bool m_artsFirstShown = false; // the grid of the running article load is up
     QStringList m_scans;
     int m_loadGeneration = 0;
     CatsList* m_cats = nullptr;

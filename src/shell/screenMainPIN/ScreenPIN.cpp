@@ -65,11 +65,6 @@ TextField* label(QGraphicsItem* parent, qreal size, bool bold, const QColor& col
     return t;
 }
 
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
-
 } // namespace
 
 ScreenPIN::ScreenPIN(ScreenMain* screen)
@@ -269,9 +264,7 @@ void ScreenPIN::restart()
 
 void ScreenPIN::enable()
 {
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_deactivate();
-    }
+    PreventTouchOverlay::block(false);
     m_enabled = true;
     for (CustomButton* b : m_buttons) {
         b->_touchEnable();
@@ -297,9 +290,7 @@ void ScreenPIN::enable()
 
 void ScreenPIN::disable()
 {
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     m_enabled = false;
     for (CustomButton* b : m_buttons) {
         b->_touchDisable();
@@ -365,9 +356,7 @@ void ScreenPIN::succeed(const QVariantMap& found)
         menu->_setPermissions();
     }
     if (!Settings::isOn(SettingsKeys::shifts)) {
-        if (PreventTouchOverlay* b = blocker()) {
-            b->_deactivate();
-        }
+        PreventTouchOverlay::block(false);
         proceed();
         return;
     }
@@ -380,9 +369,7 @@ void ScreenPIN::succeed(const QVariantMap& found)
             }
             ShiftDialog* dialog = m_screen->_shiftDialog;
             dialog->_setShiftId(shift);
-            if (PreventTouchOverlay* b = blocker()) {
-                b->_deactivate();
-            }
+            PreventTouchOverlay::block(false);
             if (shift > 0) {
                 proceed();
                 return;
