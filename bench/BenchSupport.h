@@ -3,18 +3,51 @@
 // Set-up steps the benchmark programs share; none of them is part of what is measured.
 
 #include "core/SQLite.h"
+#include "platform/AppPaths.h"
 
 #include "support/LayerQuery.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
 namespace bench {
+
+// The data directory of a benchmark, on the build's disk (not a RAM-backed temp folder) so that
+// commits really reach it. Removed once the database layer has let go of its files: a
+// connection still closing on its worker would otherwise leave the folder behind.
+class DataDir
+{
+public:
+    explicit DataDir(const QString& name)
+        : m_dir(QDir::currentPath() + QStringLiteral("/bench-") + name + QStringLiteral("-XXXXXX"))
+    {
+        m_dir.setAutoRemove(false);
+        AppPaths::setDataDir(m_dir.path());
+    }
+    ~DataDir()
+    {
+        AppPaths::setDataDir(QString());
+        for (int attempt = 0; attempt < 100 && !QDir(m_dir.path()).removeRecursively(); ++attempt) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Runs one call and the event loop until its final event; false on "sqlError" or
 // "sqlRepairError".

@@ -16,12 +16,10 @@
 #include "documents/InvoiceHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "peripherals/Printing/TemplateHelper.h"
-#include "platform/AppPaths.h"
 
 #include "support/EventLoop.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +63,10 @@ private:
 
 struct Database
 {
-    // On the build's disk, so that commits really reach it.
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-checkout-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("checkout")};
     Database()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         for (const auto& [k, v] :
              QList<std::pair<QString, QString>>{{SettingsKeys::bp_id, "1"},
@@ -88,7 +84,6 @@ struct Database
         db->_repairTables();
         rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
     }
-    ~Database() { AppPaths::setDataDir(QString()); }
 };
 
 IssueRecords::Inputs inputs(const Receipt& receipt)

@@ -6,12 +6,10 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "documents/InvoiceHandler.h"
-#include "platform/AppPaths.h"
 
 #include "support/EventLoop.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -56,16 +54,13 @@ InvoiceData invoiceOf20Lines()
 
 struct Database
 {
-    // On the build's disk, not a RAM-backed temp folder, so that commits really reach it.
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-invoice-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("invoice")};
     Database()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         bench::repairTables(5000);
     }
-    ~Database() { AppPaths::setDataDir(QString()); }
 };
 
 bool runUntilEvent(InvoiceHandler& h, const QString& ok, const QString& error)

@@ -13,7 +13,6 @@
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
-#include "platform/AppPaths.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/CatsList.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
@@ -28,7 +27,6 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,14 +44,13 @@ int articleCount()
 
 struct Register
 {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-sales-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("sales")};
     std::unique_ptr<BackofficeSim> sim;
     bool ready = false;
 
     Register()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         auto db = SQLite::create();
         bool repaired = false;
@@ -84,7 +81,6 @@ struct Register
         Sync::removeAllListeners(&end);
         ready = end == QLatin1String("syncComplete");
     }
-    ~Register() { AppPaths::setDataDir(QString()); }
 };
 
 Register& reg()

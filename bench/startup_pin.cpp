@@ -10,7 +10,6 @@
 #include "backoffice/ZelvikAPI.h"
 #include "core/LangPack.h"
 #include "core/Settings.h"
-#include "platform/AppPaths.h"
 #include "shell/Main.h"
 #include "shell/ScreenMain.h"
 
@@ -18,7 +17,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +28,7 @@ constexpr int kArticles = 100000;
 
 struct Device
 {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-startup-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("startup")};
     BackofficeSim sim{{QStringLiteral("--catalogue"), QString::number(kArticles),
                        QStringLiteral("--set"), QStringLiteral("boot_autosync=0")}};
     bool ready = false;
@@ -38,7 +36,6 @@ struct Device
     Device()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         if (!sim.start()) {
             return;

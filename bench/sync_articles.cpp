@@ -11,7 +11,6 @@
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
-#include "platform/AppPaths.h"
 
 #include "support/EventLoop.h"
 
@@ -19,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -57,14 +55,13 @@ void resetPeakRss()
 
 struct Register
 {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/bench-sync-XXXXXX")};
+    bench::DataDir dir{QStringLiteral("sync")};
     BackofficeSim sim{{QStringLiteral("--catalogue"), QString::number(kArticles)}};
     bool ready = false;
 
     Register()
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
-        AppPaths::setDataDir(dir.path());
         Settings::_init();
         if (!sim.start()) {
             return;
@@ -82,7 +79,6 @@ struct Register
         ready = testloop::runUntil([&done] { return done; }, 30000);
         Sync::removeAllListeners(&done);
     }
-    ~Register() { AppPaths::setDataDir(QString()); }
 };
 
 void BM_ArticlePull(benchmark::State& state)

@@ -256,24 +256,31 @@ void InvoiceHandler::storeEvent(qint64 invoiceId, QVariantMap event,
     // Numbering and insert in one transaction, so that two writers never take the same number.
     m_db->transaction(
         [event](SQLiteBatch& batch) {
-            QVariantMap row = event;
-            const auto rows =
-                batch.query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
-                                           "WHERE invoice_id = :invoice_id"),
-                            {{kInvoiceId, event.value(kInvoiceId)}});
-            if (!rows) {
+            const std::optional<QVariantMap> row = writeEvent(batch, event);
+            if (!row) {
                 return false;
             }
-            const qint64 last =
-                rows->isEmpty() ? 0 : rows->first().toMap().value(QStringLiteral("n")).toLongLong();
-            row.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
-            if (!batch.insert(QStringLiteral("invoices_events"), {row})) {
-                return false;
-            }
-            batch.setAnswer(row);
+            batch.setAnswer(*row);
             return true;
         },
         [ok](const QVariantMap& stored) { ok(stored); }, [fail] { fail(); });
+}
+
+std::optional<QVariantMap> InvoiceHandler::writeEvent(SQLiteBatch& batch, QVariantMap event)
+{
+    const auto rows = batch.query(QStringLiteral("SELECT MAX(order_num) AS n FROM invoices_events "
+                                                 "WHERE invoice_id = :invoice_id"),
+                                  {{kInvoiceId, event.value(kInvoiceId)}});
+    if (!rows) {
+        return std::nullopt;
+    }
+    const qint64 last =
+        rows->isEmpty() ? 0 : rows->first().toMap().value(QStringLiteral("n")).toLongLong();
+    event.insert(QStringLiteral("order_num"), last > 0 ? last + 1 : 1);
+    if (!batch.insert(QStringLiteral("invoices_events"), {event})) {
+        return std::nullopt;
+    }
+    return event;
 }
 
 void InvoiceHandler::_eventSave(const QString& type, const QString& note, qint64 optionalId,
@@ -514,30 +521,47 @@ void InvoiceHandler::confirmStore(const QVariantMap& payload)
         {QStringLiteral("furs_eor"), payload.value(QStringLiteral("eor")).toString()},
         {QStringLiteral("furs_delay"), m_delayed ? 1 : 0},
         {QStringLiteral("furs_confirmed"), 1}};
+    static const char* const kConfirmed[] = {"furs_eor", "furs_delay", "furs_confirmed"};
+    QVariantMap head = m_record ? m_record->head : QVariantMap();
+    for (const char* key : kConfirmed) {
+        head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+    }
+    QVariantMap event = makeEvent(
+        head, m_delayed ? QStringLiteral("confirm_delay") : QStringLiteral("confirm"), {}, 0, {});
+    event.insert(kInvoiceId, m_id);
     auto self = shared_from_this();
-    updateHead(row, [self, row](bool ok) {
-        if (!ok) {
-            self->end(QStringLiteral("invoiceUpdateError"));
-            return;
-        }
-        if (self->m_record) {
-            for (const char* key : {"furs_eor", "furs_delay", "furs_confirmed"}) {
-                self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+    // The confirmation and its event in one transaction: a crash between two would leave a
+    // confirmed invoice whose confirmation its events never record.
+    m_db->transaction(
+        [row, event](SQLiteBatch& batch) {
+            const auto found = batch.query(QStringLiteral("SELECT id FROM invoices WHERE id = :id"),
+                                           {{kId, row.value(kId)}});
+            if (!found || found->isEmpty() ||
+                !batch.query(QStringLiteral("UPDATE invoices SET furs_eor = :furs_eor, "
+                                            "furs_delay = :furs_delay, furs_confirmed = "
+                                            ":furs_confirmed WHERE id = :id"),
+                             row)) {
+                return false;
             }
-        }
-        self->dispatchEvent(CustomEvent(QStringLiteral("invoiceUpdated")));
-        const QString type =
-            self->m_delayed ? QStringLiteral("confirm_delay") : QStringLiteral("confirm");
-        self->storeEvent(
-            self->m_id,
-            self->makeEvent(self->m_record ? self->m_record->head : QVariantMap(), type, {}, 0, {}),
-            [self](const QVariantMap& stored) {
-                self->m_lastEvent = stored;
-                self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
-                self->end(QStringLiteral("invoiceConfirmed"));
-            },
-            [self] { self->end(QStringLiteral("eventSaveError")); });
-    });
+            const std::optional<QVariantMap> stored = writeEvent(batch, event);
+            if (!stored) {
+                return false;
+            }
+            batch.setAnswer(*stored);
+            return true;
+        },
+        [self, row](const QVariantMap& stored) {
+            if (self->m_record) {
+                for (const char* key : kConfirmed) {
+                    self->m_record->head.insert(QLatin1String(key), row.value(QLatin1String(key)));
+                }
+            }
+            self->dispatchEvent(CustomEvent(QStringLiteral("invoiceUpdated")));
+            self->m_lastEvent = stored;
+            self->dispatchEvent(CustomEvent(QStringLiteral("eventSaved")));
+            self->end(QStringLiteral("invoiceConfirmed"));
+        },
+        [self] { self->end(QStringLiteral("invoiceUpdateError")); });
 }
 
 // ---- printing ----

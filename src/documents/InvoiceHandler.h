@@ -97,6 +97,9 @@ private:
     // The statements of a save, inside its transaction; runs on the database worker, so it
     // works only on its arguments.
     static bool writeInvoice(SQLiteBatch& batch, InvoiceData record, QVariantMap event);
+    // Within a transaction: the event numbered after the invoice's last one and inserted; the
+    // stored row, or nothing when a statement failed.
+    static std::optional<QVariantMap> writeEvent(SQLiteBatch& batch, QVariantMap event);
     void storeEvent(qint64 invoiceId, QVariantMap event, std::function<void(QVariantMap)> ok,
                     std::function<void()> fail);
     QVariantMap makeEvent(const QVariantMap& head, const QString& type, const QString& note,

@@ -169,7 +169,9 @@ void CustomButton::writeLabel()
     m_textField->setColor(textFor(currentFrame()));
     if (m_label.isEmpty()) {
         m_textField->setFontSize(m_labelFontSize);
-        m_textField->setHtmlText(QString());
+        if (!m_textField->text().isEmpty()) {
+            m_textField->setHtmlText(QString());
+        }
         return;
     }
     // A one-line label too long for the button (a longer translation) is drawn smaller, down

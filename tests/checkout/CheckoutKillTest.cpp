@@ -173,6 +173,7 @@ enum class Hold {
     Step,           // the victim stops inside the chain at `step`
     Save,           // the save's transaction is open on the database worker
     Confirmation,   // the simulator has confirmed the invoice and holds the answer back
+    ConfirmStore,   // the confirmation is being stored
     Print,          // the printer has taken the connection and reads nothing
     Push,           // the simulator has stored the pushed invoice and holds the answer back
     Reconfirmation, // as Confirmation, for the background synchronisation's later submission
@@ -198,6 +199,7 @@ const KillPoint kPoints[] = {
     {"SavedNotRaised", Hold::Step, "invoiceSaved", true},
     {"RaisedNotConfirmed", Hold::Step, "orderHeadUpdatedContinue", true},
     {"ConfirmationUnanswered", Hold::Confirmation, "", true},
+    {"ConfirmationBeingStored", Hold::ConfirmStore, "", true},
     {"ConfirmedNotPrinted", Hold::Step, "invoiceConfirmContinue", true},
     {"PrintStalled", Hold::Print, "", true},
     {"PushUnanswered", Hold::Push, "", true},
@@ -390,6 +392,18 @@ protected:
                 << victim.output().toStdString();
             ASSERT_TRUE(testloop::runUntil([] { return writeLocked(); }, 60000));
             break;
+        case Hold::ConfirmStore:
+            // Recording the confirmation takes far longer than any test runs; after the
+            // authority's answer it is the register's only write.
+            exec("CREATE TRIGGER slow_confirm AFTER INSERT ON invoices_events WHEN "
+                 "NEW.event_type IN ('confirm', 'confirm_delay') BEGIN "
+                 "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                 "SELECT x + 1 FROM c WHERE x < 10000000000) SELECT x FROM c); END");
+            victim.go();
+            ASSERT_TRUE(simHandled("invoice_furs_confirm", before))
+                << victim.output().toStdString();
+            ASSERT_TRUE(testloop::runUntil([] { return writeLocked(); }, 60000));
+            break;
         case Hold::Confirmation:
             m_sim->fault("invoice_furs_confirm", "delay", "600000");
             victim.go();
@@ -424,6 +438,9 @@ protected:
         victim.kill();
         if (p.hold == Hold::Save) {
             exec("DROP TRIGGER slow_save");
+        }
+        if (p.hold == Hold::ConfirmStore) {
+            exec("DROP TRIGGER slow_confirm");
         }
         if (p.hold == Hold::Reconfirmation) {
             // The background synchronisation submitted it, not the checkout.
@@ -491,6 +508,12 @@ protected:
                             id)
                           .toInt(),
                       1);
+            EXPECT_EQ(value("SELECT COUNT(*) FROM invoices_events WHERE invoice_id = :id AND "
+                            "event_type IN ('confirm', 'confirm_delay')",
+                            id)
+                          .toInt(),
+                      1)
+                << "its confirmation is recorded once";
 
             // At the back office: one record of it, under the id it acknowledged here, whose
             // last copy carries the confirmation.

@@ -68,7 +68,6 @@ Answer upsert(const std::shared_ptr<SQLite>& db, const QString& table, const QVa
     return run(db, [&] { db->_sqlAutoInsert(table, rows, mode, reference); });
 }
 
-
 class SQLiteTest : public ::testing::Test
 {
 protected:
@@ -203,6 +202,51 @@ TEST_F(SQLiteTest, AFailingQueryAnswersSqlErrorAndTheObjectStaysUsable)
         EXPECT_TRUE(a.last().params().isEmpty()) << c.why;
     }
     EXPECT_EQ(query(db, "SELECT 2 AS two").value(0).toMap()["two"].toInt(), 2);
+}
+
+TEST_F(SQLiteTest, QueryRowsGivesTheQuerysValuesAsListsInColumnOrder)
+{
+    for (int id = 1; id <= 3; ++id) {
+        query(db, "INSERT INTO articles (id, code, title, price) VALUES (:id, :c, :t, :p)",
+              {{"id", id}, {"c", QStringLiteral("C%1").arg(id)}, {"t", "Čaj"}, {"p", id * 1.5}});
+    }
+    query(db, "UPDATE articles SET title = NULL WHERE id = 3");
+    const QString sql = "SELECT id, title, price, code FROM articles ORDER BY id LIMIT -1 "
+                        "OFFSET :skip";
+    const QVariantList maps = query(db, sql, {{"skip", 1}});
+    const Answer a = run(db, [&] { db->_sqlQueryRows(sql, {{"skip", 1}}); });
+    ASSERT_EQ(a.types, QStringList({"sqlComplete"}));
+    EXPECT_FALSE(a.withinCall);
+    const QStringList columns = a.last().params().value("columns").toStringList();
+    EXPECT_EQ(columns, QStringList({"id", "title", "price", "code"}));
+    const QVariantList rows = a.last().params().value("rows").toList();
+    ASSERT_EQ(rows.size(), 2);
+    for (int r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].typeId(), QMetaType::QVariantList);
+        const QVariantList values = rows[r].toList();
+        ASSERT_EQ(values.size(), columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant expected = maps[r].toMap().value(columns[c]);
+            EXPECT_EQ(values[c].typeId(), expected.typeId()) << r << " " << c;
+            EXPECT_EQ(values[c], expected) << r << " " << c;
+        }
+    }
+    EXPECT_TRUE(rows[1].toList().at(1).isNull()); // NULL stays null
+
+    // No rows: the columns are still named.
+    const Answer none = run(db, [&] { db->_sqlQueryRows(sql, {{"skip", 10}}); });
+    ASSERT_EQ(none.types, QStringList({"sqlComplete"}));
+    EXPECT_EQ(none.last().params().value("columns").toStringList(), columns);
+    EXPECT_TRUE(none.last().params().value("rows").toList().isEmpty());
+
+    // The failures of _sqlQuery fail it alike, and the object stays usable.
+    for (const QString& bad :
+         {QStringLiteral("SELEC 1"), QStringLiteral("SELECT * FROM articles WHERE id = :id"),
+          QStringLiteral("SELECT 1; DELETE FROM articles")}) {
+        EXPECT_EQ(run(db, [&] { db->_sqlQueryRows(bad); }).types, QStringList({"sqlError"}))
+            << bad.toStdString();
+    }
+    EXPECT_EQ(query(db, "SELECT COUNT(*) AS n FROM articles").value(0).toMap()["n"].toInt(), 3);
 }
 
 TEST_F(SQLiteTest, RowsWithoutAStoredIdAreNumberedByTheDatabaseAndNeverBecomeRowZero)

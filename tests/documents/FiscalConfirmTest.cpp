@@ -325,6 +325,21 @@ TEST_F(FiscalConfirmTest, AHeadUpdateThatFailsEndsTheConfirmationAndLeavesItUnco
     ASSERT_TRUE(sql("DROP TRIGGER refuse_head_update"));
 }
 
+TEST_F(FiscalConfirmTest, AConfirmationWhoseEventCannotBeStoredStoresNothing)
+{
+    auto h = saved(fiscalInvoice(false));
+    ASSERT_TRUE(sql("CREATE TRIGGER refuse_confirm BEFORE INSERT ON invoices_events "
+                    "WHEN NEW.event_type = 'confirm' BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    EventRecorder rec(h->dispatcher(), kHandlerEvents);
+    h->_fursInvoiceConfirm();
+    ASSERT_TRUE(rec.waitFor(kConfirmFinals, 15000));
+    EXPECT_EQ(rec.types(), QStringList({"invoiceUpdateError"}));
+    // Both or neither: left unconfirmed, the synchronisation submits it again later.
+    expectUnconfirmed(h->_getID());
+    EXPECT_EQ(h->_getData()->head.value("furs_eor").toString(), "");
+    ASSERT_TRUE(sql("DROP TRIGGER refuse_confirm"));
+}
+
 TEST_F(FiscalConfirmTest, APayloadWithoutErrorOrEorIsNoConfirmation)
 {
     // No `eor` member at all, and an empty one.
