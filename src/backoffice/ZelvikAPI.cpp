@@ -53,12 +53,22 @@ State& st()
     return state;
 }
 
-QNetworkAccessManager* network()
+QPointer<QNetworkAccessManager>& networkSlot()
 {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager* network()
+{
+    QPointer<QNetworkAccessManager>& nam = networkSlot();
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
         nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        // Gone while the application object still stands: its connection thread closes the
+        // kept TLS connections as it ends, which needs the application (as a child only, it
+        // would end after it, racing the program's exit).
+        qAddPostRoutine([] { delete networkSlot().data(); });
     }
     return nam;
 }
