@@ -81,8 +81,9 @@ void BM_RefillWhileFramesRun(benchmark::State& state)
     state.counters["longest_frame_gap_ms"] = static_cast<double>(longestGap);
     state.counters["frames_per_refill"] =
         static_cast<double>(frames) / static_cast<double>(std::max<qint64>(1, state.iterations()));
-    state.counters["progress_events"] = static_cast<double>(progress) /
-                                        static_cast<double>(std::max<qint64>(1, state.iterations()));
+    state.counters["progress_events"] =
+        static_cast<double>(progress) /
+        static_cast<double>(std::max<qint64>(1, state.iterations()));
 }
 
 } // namespace

@@ -29,8 +29,8 @@ void BM_QueryRoundTrip(benchmark::State& state)
         }
     }
     db->removeAllListeners(&key);
-    state.counters["queries_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["queries_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

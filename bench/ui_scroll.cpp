@@ -4,16 +4,16 @@
 #include "BenchSupport.h"
 
 #include "platform/FakeClock.h"
-#include "ui/RectShape.h"
-#include "ui/Stage.h"
-#include "ui/TextField.h"
-#include "ui/Theme.h"
 #include "shell/GlobalStore.h"
 #include "shell/MsgDialog.h"
 #include "shell/ScrollList.h"
 #include "shell/ScrollListItem.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
+#include "ui/RectShape.h"
+#include "ui/Stage.h"
+#include "ui/TextField.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QPainter>

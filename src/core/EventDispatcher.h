@@ -49,8 +49,7 @@ private:
 };
 
 // The four static operations of a single-instance service over one dispatcher.
-template <class Service>
-class StaticEventSource
+template <class Service> class StaticEventSource
 {
 public:
     static EventDispatcher& dispatcher()
@@ -58,8 +57,7 @@ public:
         static EventDispatcher instance;
         return instance;
     }
-    static void addEventListener(const QString& type, const void* key,
-                                 EventDispatcher::Handler fn)
+    static void addEventListener(const QString& type, const void* key, EventDispatcher::Handler fn)
     {
         dispatcher().addEventListener(type, key, std::move(fn));
     }

@@ -7,8 +7,8 @@
 #include <QDBusMessage>
 #endif
 #include <QDesktopServices>
-#include <QWidget>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace {
 

@@ -25,6 +25,7 @@ public:
     // On phones and tablets the application keeps running when sent away: `activeChanged`
     // hears each change (the stage stops its frames while inactive) and the window refuses
     // to be closed. On desktop systems quitting works and nothing is called.
-    static void applyLifecyclePolicy(QWidget* window, std::function<void(bool active)> activeChanged,
+    static void applyLifecyclePolicy(QWidget* window,
+                                     std::function<void(bool active)> activeChanged,
                                      bool mobile = OsInfo::isMobile());
 };

@@ -1,7 +1,7 @@
 #include "shell/CustomClip.h"
 
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
+#include "ui/Stage.h"
 
 #include <QPainter>
 

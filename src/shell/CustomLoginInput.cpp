@@ -1,10 +1,10 @@
 #include "shell/CustomLoginInput.h"
 
+#include "shell/GlobalStore.h"
+#include "shell/Keyboards/TextKeyboard.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 #include "ui/TweenSequence.h"
-#include "shell/GlobalStore.h"
-#include "shell/Keyboards/TextKeyboard.h"
 
 #include <QPainter>
 

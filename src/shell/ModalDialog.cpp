@@ -1,9 +1,9 @@
 #include "shell/ModalDialog.h"
 
+#include "shell/GlobalStore.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/Theme.h"
-#include "shell/GlobalStore.h"
 
 ModalDialog::ModalDialog(const QString& name, const QSizeF& panelSize, QGraphicsItem* parent)
     : DisplayObject(parent), m_panelSize(panelSize)

@@ -1,7 +1,7 @@
 #include "shell/PreventTouchOverlay.h"
 
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
+#include "ui/Stage.h"
 
 PreventTouchOverlay::PreventTouchOverlay(QGraphicsItem* parent) : DisplayObject(parent)
 {

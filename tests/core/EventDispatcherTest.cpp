@@ -12,7 +12,8 @@ TEST(EventDispatcher, DeliversInRegistrationOrderAndCountsADuplicateOnce)
     d.addEventListener("x", &a, [&](const CustomEvent&) { calls << "a"; });
     d.addEventListener("x", &b, [&](const CustomEvent&) { calls << "b"; });
     d.addEventListener("x", &a, [&](const CustomEvent&) { calls << "a2"; });
-    auto h = EventDispatcher::listener([&](const CustomEvent& e) { calls << e.params()["v"].toString(); });
+    auto h = EventDispatcher::listener(
+        [&](const CustomEvent& e) { calls << e.params()["v"].toString(); });
     d.addEventListener("x", h);
     d.addEventListener("x", h);
     EXPECT_TRUE(d.dispatchEvent("x", {{"v", "h"}}));

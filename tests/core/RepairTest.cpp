@@ -1,6 +1,6 @@
 #include "core/DatabaseSchema.h"
-#include "core/SQLite.h"
 #include "core/RawDb.h"
+#include "core/SQLite.h"
 
 #include "platform/AppPaths.h"
 #include "support/EventLoop.h"
@@ -37,7 +37,8 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
         // An earlier version: invoices without the QR value, articles with a column of its own,
         // no positions at all; everything else as it is now.
         for (const TableSpec& entry : DatabaseSchema::_tables()) {
-            if (entry.table != "invoices" && entry.table != "positions" && entry.table != "articles") {
+            if (entry.table != "invoices" && entry.table != "positions" &&
+                entry.table != "articles") {
                 f.exec(entry.query);
             }
         }

@@ -1,5 +1,5 @@
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/AppPaths.h"
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 #include "support/TempDataDir.h"
@@ -16,11 +16,17 @@ TEST(FakeClock, FiresTimersInDueOrderAtTheirOwnTime)
     FakeClockScope scope;
     QList<qint64> firedAt;
     QStringList order;
-    Clock::setTimeout(30, [&] { order << "30"; firedAt << Clock::monotonicMs(); });
+    Clock::setTimeout(30, [&] {
+        order << "30";
+        firedAt << Clock::monotonicMs();
+    });
     Clock::setTimeout(10, [&] {
         order << "10";
         firedAt << Clock::monotonicMs();
-        Clock::setTimeout(5, [&] { order << "15"; firedAt << Clock::monotonicMs(); });
+        Clock::setTimeout(5, [&] {
+            order << "15";
+            firedAt << Clock::monotonicMs();
+        });
     });
     const auto cancelled = Clock::setTimeout(20, [&] { order << "20"; });
     Clock::clearTimer(cancelled);
@@ -46,7 +52,8 @@ TEST(FakeClock, IntervalRepeatsUntilClearedOrContextGone)
 
     int ctxTicks = 0;
     auto ctx = std::make_unique<QObject>();
-    Clock::setInterval(10, [&] { ++ctxTicks; }, ctx.get());
+    Clock::setInterval(
+        10, [&] { ++ctxTicks; }, ctx.get());
     scope.advance(25);
     ctx.reset();
     scope.advance(100);
@@ -58,8 +65,10 @@ TEST(FakeClock, ATimeoutGoesWithItsContext)
     FakeClockScope scope;
     bool fired = false;
     auto ctx = std::make_unique<QObject>();
-    Clock::setTimeout(60000, [&] { fired = true; }, ctx.get());
-    Clock::setTimeout(10, [] {}, ctx.get());
+    Clock::setTimeout(
+        60000, [&] { fired = true; }, ctx.get());
+    Clock::setTimeout(
+        10, [] {}, ctx.get());
     Clock::setTimeout(60000, [] {});
     scope.advance(20);
     EXPECT_EQ(scope.clock().pendingTimers(), 2);

@@ -1,7 +1,7 @@
 #include "shell/GlobalStore.h"
 
-#include "ui/Stage.h"
 #include "support/FakeClockScope.h"
+#include "ui/Stage.h"
 
 #include <QVariantMap>
 

@@ -1,13 +1,13 @@
 #include "ShellScene.h"
 
 #include "core/Settings.h"
-#include "ui/KeyEvents.h"
-#include "ui/RectShape.h"
 #include "shell/CustomButton.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/Keyboards/KeypadAmountEntry.h"
 #include "support/EventLoop.h"
 #include "support/TempDataDir.h"
+#include "ui/KeyEvents.h"
+#include "ui/RectShape.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/ScrollListItem.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
-#include "shell/ScrollListItem.h"
 
 #include <QPainter>
 

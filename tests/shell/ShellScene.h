@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Stage.h"
 #include "shell/GlobalStore.h"
 #include "support/FakeClockScope.h"
 #include "support/SceneDriver.h"
+#include "ui/Stage.h"
 
 #include <gtest/gtest.h>
 

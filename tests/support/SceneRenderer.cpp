@@ -3,11 +3,11 @@
 #include "ui/DisplayObject.h"
 #include "ui/Stage.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGraphicsView>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 QString SceneRenderer::screensDir()
 {

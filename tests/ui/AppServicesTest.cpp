@@ -1,7 +1,7 @@
 #include "platform/AppServices.h"
+#include "support/EventLoop.h"
 #include "ui/FrameClock.h"
 #include "ui/Stage.h"
-#include "support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

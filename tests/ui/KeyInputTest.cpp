@@ -1,8 +1,8 @@
+#include "support/SceneDriver.h"
 #include "ui/KeyCodes.h"
 #include "ui/KeyEvents.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
-#include "support/SceneDriver.h"
 
 #include <QGraphicsScene>
 

@@ -1,9 +1,9 @@
+#include "support/EventLoop.h"
+#include "support/SceneDriver.h"
 #include "ui/DisplayObject.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
-#include "support/EventLoop.h"
-#include "support/SceneDriver.h"
 
 #include <gtest/gtest.h>
 

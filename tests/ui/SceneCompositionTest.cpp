@@ -1,3 +1,5 @@
+#include "support/SceneDriver.h"
+#include "support/SceneRenderer.h"
 #include "ui/CircleShape.h"
 #include "ui/Clip.h"
 #include "ui/ImageItem.h"
@@ -5,8 +7,6 @@
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/TextField.h"
-#include "support/SceneDriver.h"
-#include "support/SceneRenderer.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "ui/FrameClock.h"
-#include "ui/Stage.h"
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "ui/FrameClock.h"
+#include "ui/Stage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ui/TextField.h"
-#include "ui/Stage.h"
-#include "ui/TextMarkup.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
+#include "ui/Stage.h"
+#include "ui/TextMarkup.h"
 
 #include <QClipboard>
 #include <QGraphicsTextItem>

@@ -1,9 +1,9 @@
 #include "ui/Tween.h"
+#include "support/FakeClockScope.h"
 #include "ui/DisplayObject.h"
 #include "ui/FrameClock.h"
 #include "ui/KineticThrow.h"
 #include "ui/TweenSequence.h"
-#include "support/FakeClockScope.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,10 @@ int main(int argc, char** argv)
         QStringLiteral("charset"),
         QStringLiteral("utf-8, windows-1250, cp852, iso8859-2 or generic."), QStringLiteral("NAME"),
         QStringLiteral("utf-8"));
-    const QCommandLineOption modeOpt(QStringLiteral("mode"),
-                                     QStringLiteral("normal, close-early[:N], stall, refuse or no-accept."),
-                                     QStringLiteral("MODE"), QStringLiteral("normal"));
+    const QCommandLineOption modeOpt(
+        QStringLiteral("mode"),
+        QStringLiteral("normal, close-early[:N], stall, refuse or no-accept."),
+        QStringLiteral("MODE"), QStringLiteral("normal"));
     parser.addOptions({portOpt, outOpt, charsetOpt, modeOpt});
     parser.process(app);
 

@@ -3,13 +3,13 @@
 #include "core/LangPack.h"
 #include "core/NumberText.h"
 #include "core/Settings.h"
+#include "shell/CustomButton.h"
+#include "shell/GlobalStore.h"
 #include "ui/KeyCodes.h"
 #include "ui/KeyEvents.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
 #include "ui/Theme.h"
-#include "shell/CustomButton.h"
-#include "shell/GlobalStore.h"
 
 namespace {
 
