@@ -1,29 +1,10 @@
 #include "options/BluetoothDialog/BluetoothDevicesListItem.h"
 
-#include "ui/TextField.h"
-#include "ui/Theme.h"
-
-#include <QPainter>
+#include "options/BluetoothDialog/PairedDevice.h"
 
 BluetoothDevicesListItem::BluetoothDevicesListItem(int index, const QVariantMap& record,
                                                    qreal width)
-    : ScrollListItem(index, record, width, kHeight, 2)
+    : PickerListItem(QStringLiteral("device_item_%1").arg(index), index, record, width,
+                     PairedDevice::fromRecord(record).title())
 {
-    setName(QStringLiteral("device_item_%1").arg(index));
-    m_title = new TextField(this);
-    m_title->setName(QStringLiteral("title_txt"));
-    m_title->setFontSize(Theme::fontBody);
-    m_title->setColor(Theme::textOnDark);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_title->setBox(width - 2 * Theme::padding, kHeight);
-    m_title->setPos(Theme::padding, 0);
-    m_title->setMouseEnabled(false);
-    m_title->setText(PairedDevice::fromRecord(record).title());
-}
-
-void BluetoothDevicesListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
-{
-    p->fillRect(QRectF(0, 0, _w(), _h()),
-                currentFrame() == 2 ? Theme::panelPressed : Theme::panelRaised);
-    p->fillRect(QRectF(0, _h() - Theme::borderWidth, _w(), Theme::borderWidth), Theme::border);
 }

@@ -1,28 +1,11 @@
 #pragma once
 
-#include "options/EncodingDialog/EncodingOption.h"
-#include "shell/ScrollListItem.h"
+#include "options/Setup/PickerListItem.h"
 
-class TextField;
-
-// A row of the encoding picker, 50 units high: the encoding's title, "None" for the generic
-// one. A tap sends "itemSelected" with the row's record.
-class EncodingListItem : public ScrollListItem
+// A row of the encoding picker: the encoding's title, "None" for the generic one.
+class EncodingListItem : public PickerListItem
 {
     Q_OBJECT
 public:
-    static inline const QString ITEM_SELECTED = QStringLiteral("itemSelected");
-    static constexpr qreal kHeight = 50;
-
     EncodingListItem(int index, const QVariantMap& record, qreal width);
-
-    QString tapEventType() const override { return ITEM_SELECTED; }
-    QVariantMap tapEventParams() const override { return _itemData(); }
-    TextField* titleField() const { return m_title; }
-
-protected:
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-private:
-    TextField* m_title = nullptr;
 };
