@@ -3,24 +3,19 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "options/Setup/LanAddressRow.h"
 #include "options/SetupOptions.h"
 #include "peripherals/Bankart/PaymentBankart.h"
 #include "platform/Clock.h"
 #include "shell/CustomButton.h"
 #include "shell/CustomCheckBox.h"
 #include "shell/CustomLoginInput.h"
-#include "shell/GlobalStore.h"
 #include "shell/MsgDialog.h"
 #include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
 namespace {
-
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
 
 const QList<QPair<QString, QString>>& terminalDefaults()
 {
@@ -47,17 +42,8 @@ PosTerminalSetupPage::PosTerminalSetupPage(SetupOptions* screen)
         m_boxes.insert(type, box);
     }
     m_heading = label(this, QStringLiteral("heading_txt"), true);
-    m_addressLabel = label(this, QStringLiteral("lan_address_txt"));
-    m_ip = new CustomLoginInput(QStringLiteral("ip_mc"), kInputWidth, {}, this);
-    m_separator = label(this, QStringLiteral("separator_txt"));
-    m_separator->setText(QStringLiteral(":"));
-    m_port = new CustomLoginInput(QStringLiteral("port_mc"), kInputWidth / 2, {}, this);
+    m_address = std::make_unique<LanAddressRow>(this);
     m_slip = new CustomCheckBox(QStringLiteral("ecr_slip_print_mc"), 0, true, this);
-    // A tap, or the focus (which the input reports as a tap), is a change even without typing.
-    for (CustomLoginInput* in : {m_ip, m_port}) {
-        in->addEventListener(DisplayObject::CLICK, this,
-                             [this](const CustomEvent&) { this->screen()->enableSaveButton(); });
-    }
     m_slip->addEventListener(CustomCheckBox::CHECKBOX_TAPPED, this,
                              [this](const CustomEvent&) { this->screen()->enableSaveButton(); });
     setVisible(false);
@@ -70,6 +56,16 @@ PosTerminalSetupPage::~PosTerminalSetupPage()
     }
 }
 
+CustomLoginInput* PosTerminalSetupPage::terminalIpInput() const
+{
+    return m_address->address();
+}
+
+CustomLoginInput* PosTerminalSetupPage::terminalPortInput() const
+{
+    return m_address->port();
+}
+
 void PosTerminalSetupPage::fill()
 {
     SetupOptions* s = screen();
@@ -79,21 +75,17 @@ void PosTerminalSetupPage::fill()
     m_boxes.value(QStringLiteral("LAN"))
         ->_changeText(esc(lang("pos_terminal_setup_options_network")));
     m_heading->setText(lang("pos_terminal_setup_options_device_sett_title"));
-    m_addressLabel->setText(lang("pos_terminal_setup_options_lan_address"));
-    m_ip->_changeOverlayText(lang("pos_terminal_setup_options_lan_ip"));
-    m_port->_changeOverlayText(lang("pos_terminal_setup_options_lan_port"));
+    m_address->setTexts(lang("pos_terminal_setup_options_lan_address"),
+                        lang("pos_terminal_setup_options_lan_ip"),
+                        lang("pos_terminal_setup_options_lan_port"));
     m_slip->_changeText(esc(lang("pos_terminal_setup_options_ecr_slip_print")));
     s->saveButton()->_changeText(esc(lang("pos_terminal_setup_options_button_ok")));
     s->cancelButton()->_changeText(esc(lang("pos_terminal_setup_options_button_cancel")));
     s->testButton()->_changeText(esc(lang(m_client ? "pos_terminal_setup_options_button_checking"
                                                    : "pos_terminal_setup_options_button_test")));
-    m_held.clear();
-    for (const auto& [key, fallback] : terminalDefaults()) {
-        const QString v = Settings::text(key);
-        m_held.insert(key, v.isEmpty() ? fallback : v);
-    }
-    m_ip->_setInputValue(m_held.value(SettingsKeys::pos_terminal_LAN_address));
-    m_port->_setInputValue(m_held.value(SettingsKeys::pos_terminal_LAN_port));
+    m_held = heldFromStore(terminalDefaults());
+    m_address->setValues(m_held.value(SettingsKeys::pos_terminal_LAN_address),
+                         m_held.value(SettingsKeys::pos_terminal_LAN_port));
     m_held.value(SettingsKeys::pos_terminal_ecr_slip_print) == QLatin1String("1")
         ? m_slip->_check()
         : m_slip->_uncheck();
@@ -127,25 +119,16 @@ void PosTerminalSetupPage::layOutPage(qreal& y)
         y += CustomCheckBox::kBoxSize + Theme::spacing;
     }
     y += Theme::spacing;
-    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{
-             m_heading, m_addressLabel, m_ip, m_separator, m_port, m_slip}) {
-        item->setVisible(lan);
-    }
+    m_heading->setVisible(lan);
+    m_slip->setVisible(lan);
     if (!lan) {
+        m_address->place(false, y);
         return;
     }
     m_heading->setPos(kLeft, y);
     m_heading->setBox(400, 28);
     y += 28 + Theme::spacing;
-    m_addressLabel->setPos(kLeft, y + 12);
-    m_addressLabel->setBox(kLabelWidth, 28);
-    m_ip->setPos(kLeft + kLabelWidth, y);
-    m_ip->setOriginalPos(m_ip->pos());
-    m_separator->setPos(kLeft + kLabelWidth + kInputWidth + 4, y + 12);
-    m_separator->setBox(12, 28);
-    m_port->setPos(kLeft + kLabelWidth + kInputWidth + 20, y);
-    m_port->setOriginalPos(m_port->pos());
-    y += 56 + Theme::spacing;
+    m_address->place(true, y);
     m_slip->setPos(kLeft, y);
     y += CustomCheckBox::kBoxSize + Theme::spacing;
 }
@@ -161,20 +144,12 @@ void PosTerminalSetupPage::posTerminalSave()
         return;
     }
     m_held.insert(SettingsKeys::pos_terminal_ecr_slip_print, flag(m_slip->_checked()));
-    if (m_held.value(SettingsKeys::pos_terminal_type) == QLatin1String("LAN")) {
-        const QString address = m_ip->_getInputValue();
-        const QString port = m_port->_getInputValue();
-        if (address.isEmpty() || port.isEmpty()) {
-            m_ip->_showError();
-            m_port->_showError();
-            return;
-        }
-        m_held.insert(SettingsKeys::pos_terminal_LAN_address, address);
-        m_held.insert(SettingsKeys::pos_terminal_LAN_port, port);
+    if (m_held.value(SettingsKeys::pos_terminal_type) == QLatin1String("LAN") &&
+        !m_address->take(m_held, SettingsKeys::pos_terminal_LAN_address,
+                         SettingsKeys::pos_terminal_LAN_port)) {
+        return;
     }
-    for (const auto& entry : terminalDefaults()) {
-        Settings::_writeLocalSettings(entry.first, m_held.value(entry.first));
-    }
+    storeHeld(terminalDefaults(), m_held);
     screen()->disableSaveButton();
 }
 
@@ -190,9 +165,7 @@ void PosTerminalSetupPage::posTerminalTest()
                                [this](const CustomEvent& e) { posTerminalTestError(e); });
     m_client->addEventListener(QStringLiteral("bankartConnectError"), this,
                                [this](const CustomEvent& e) { posTerminalTestError(e); });
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     screen()->testButton()->_changeText(esc(lang("pos_terminal_setup_options_button_checking")));
     std::weak_ptr<PaymentBankart> weak = m_client;
     Clock::setTimeout(
@@ -215,9 +188,7 @@ void PosTerminalSetupPage::endTerminalTest()
     if (screen()->currentTab() == QLatin1String("pos_terminal")) {
         screen()->testButton()->_changeText(esc(lang("pos_terminal_setup_options_button_test")));
     }
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_deactivate();
-    }
+    PreventTouchOverlay::block(false);
 }
 
 void PosTerminalSetupPage::posTerminalTestSuccess()

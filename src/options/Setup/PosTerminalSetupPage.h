@@ -9,6 +9,7 @@
 class CustomCheckBox;
 class CustomEvent;
 class CustomLoginInput;
+class LanAddressRow;
 class PaymentBankart;
 
 // The POS terminal tab: no terminal or a network terminal with its address, port and the
@@ -34,8 +35,8 @@ public:
     void posTerminalTest();
 
     CustomCheckBox* terminalTypeBox(const QString& type) const { return m_boxes.value(type); }
-    CustomLoginInput* terminalIpInput() const { return m_ip; }
-    CustomLoginInput* terminalPortInput() const { return m_port; }
+    CustomLoginInput* terminalIpInput() const;
+    CustomLoginInput* terminalPortInput() const;
     CustomCheckBox* slipPrintBox() const { return m_slip; }
     bool terminalTestRunning() const { return m_client != nullptr; }
 
@@ -47,10 +48,7 @@ private:
 
     QHash<QString, CustomCheckBox*> m_boxes;
     TextField* m_heading = nullptr;
-    TextField* m_addressLabel = nullptr;
-    CustomLoginInput* m_ip = nullptr;
-    TextField* m_separator = nullptr;
-    CustomLoginInput* m_port = nullptr;
+    std::unique_ptr<LanAddressRow> m_address;
     CustomCheckBox* m_slip = nullptr;
     QHash<QString, QString> m_held;
     std::shared_ptr<PaymentBankart> m_client;

@@ -8,6 +8,7 @@
 #include "options/Documents/DocumentPrintDialog.h"
 #include "options/EncodingDialog/EncodingDialog.h"
 #include "options/EncodingDialog/EncodingOption.h"
+#include "options/Setup/LanAddressRow.h"
 #include "options/SetupOptions.h"
 #include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
@@ -21,11 +22,6 @@
 #include "ui/Theme.h"
 
 namespace {
-
-PreventTouchOverlay* blocker()
-{
-    return GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
-}
 
 // The printer settings in their stored order, with the value a missing or empty key takes.
 const QList<QPair<QString, QString>>& printerDefaults()
@@ -77,16 +73,7 @@ PrinterSetupPage::PrinterSetupPage(SetupOptions* screen)
         m_typeBoxes.insert(type, box);
     }
     m_heading = label(this, QStringLiteral("heading_txt"), true);
-    m_addressLabel = label(this, QStringLiteral("lan_address_txt"));
-    m_ip = new CustomLoginInput(QStringLiteral("ip_mc"), kInputWidth, {}, this);
-    m_separator = label(this, QStringLiteral("separator_txt"));
-    m_separator->setText(QStringLiteral(":"));
-    m_port = new CustomLoginInput(QStringLiteral("port_mc"), kInputWidth / 2, {}, this);
-    // A tap, or the focus (which the input reports as a tap), is a change even without typing.
-    for (CustomLoginInput* in : {m_ip, m_port}) {
-        in->addEventListener(DisplayObject::CLICK, this,
-                             [this](const CustomEvent&) { this->screen()->enableSaveButton(); });
-    }
+    m_address = std::make_unique<LanAddressRow>(this);
     m_deviceLabel = label(this, QStringLiteral("bt_device_txt"));
     m_device = new CustomButton(QStringLiteral("bt_device_mc"), QSizeF(kButtonWidth * 1.5, 56),
                                 CustomButton::Look::Neutral, true, 4, this);
@@ -113,6 +100,16 @@ PrinterSetupPage::PrinterSetupPage(SetupOptions* screen)
 PrinterSetupPage::~PrinterSetupPage()
 {
     Printing::removeAllListeners(this);
+}
+
+CustomLoginInput* PrinterSetupPage::ipInput() const
+{
+    return m_address->address();
+}
+
+CustomLoginInput* PrinterSetupPage::portInput() const
+{
+    return m_address->port();
 }
 
 QStringList PrinterSetupPage::printerTypesOffered(const QString& os, bool bankart)
@@ -151,9 +148,8 @@ void PrinterSetupPage::fill()
         it.value()->setVisible(m_offered.contains(it.key()));
     }
     m_heading->setText(lang("print_setup_options_device_sett_title"));
-    m_addressLabel->setText(lang("print_setup_options_lan_address"));
-    m_ip->_changeOverlayText(lang("print_setup_options_lan_ip"));
-    m_port->_changeOverlayText(lang("print_setup_options_lan_port"));
+    m_address->setTexts(lang("print_setup_options_lan_address"), lang("print_setup_options_lan_ip"),
+                        lang("print_setup_options_lan_port"));
     m_deviceLabel->setText(lang("print_setup_options_bt_device"));
     m_encodingLabel->setText(lang("encoding_dialog_encoding") + QLatin1Char(':'));
     m_cut->_changeText(esc(lang("print_setup_options_cut_paper")));
@@ -162,13 +158,9 @@ void PrinterSetupPage::fill()
     s->cancelButton()->_changeText(esc(lang("print_setup_options_button_cancel")));
     s->testButton()->_changeText(esc(lang("print_setup_options_button_test")));
 
-    m_held.clear();
-    for (const auto& [key, fallback] : printerDefaults()) {
-        const QString v = Settings::text(key);
-        m_held.insert(key, v.isEmpty() ? fallback : v);
-    }
-    m_ip->_setInputValue(m_held.value(SettingsKeys::printing_LAN_address));
-    m_port->_setInputValue(m_held.value(SettingsKeys::printing_LAN_port));
+    m_held = heldFromStore(printerDefaults());
+    m_address->setValues(m_held.value(SettingsKeys::printing_LAN_address),
+                         m_held.value(SettingsKeys::printing_LAN_port));
     const QString title = m_held.value(SettingsKeys::printing_BT_title);
     m_device->_changeText(
         esc(title.isEmpty() ? lang("print_setup_options_bt_device_select") : title));
@@ -223,21 +215,7 @@ void PrinterSetupPage::layOutPage(qreal& y)
     };
     place(m_heading, any, 28);
     m_heading->setBox(400, 28);
-    for (QGraphicsItem* item :
-         std::initializer_list<QGraphicsItem*>{m_addressLabel, m_ip, m_separator, m_port}) {
-        item->setVisible(lan);
-    }
-    if (lan) {
-        m_addressLabel->setPos(kLeft, y + 12);
-        m_addressLabel->setBox(kLabelWidth, 28);
-        m_ip->setPos(kLeft + kLabelWidth, y);
-        m_ip->setOriginalPos(m_ip->pos());
-        m_separator->setPos(kLeft + kLabelWidth + kInputWidth + 4, y + 12);
-        m_separator->setBox(12, 28);
-        m_port->setPos(kLeft + kLabelWidth + kInputWidth + 20, y);
-        m_port->setOriginalPos(m_port->pos());
-        y += 56 + Theme::spacing;
-    }
+    m_address->place(lan, y);
     m_deviceLabel->setVisible(bt);
     m_device->setVisible(bt);
     if (bt) {
@@ -273,22 +251,15 @@ void PrinterSetupPage::printerSave()
     m_held.insert(SettingsKeys::printing_open_drawer, flag(m_drawer->_checked()));
     const QString type = m_held.value(SettingsKeys::printing_type);
     if (type == QLatin1String("LAN")) {
-        const QString address = m_ip->_getInputValue();
-        const QString port = m_port->_getInputValue();
-        if (address.isEmpty() || port.isEmpty()) {
-            m_ip->_showError();
-            m_port->_showError();
+        if (!m_address->take(m_held, SettingsKeys::printing_LAN_address,
+                             SettingsKeys::printing_LAN_port)) {
             return;
         }
-        m_held.insert(SettingsKeys::printing_LAN_address, address);
-        m_held.insert(SettingsKeys::printing_LAN_port, port);
     } else if (type == QLatin1String("BT") &&
                m_held.value(SettingsKeys::printing_BT_mac).isEmpty()) {
         return;
     }
-    for (const auto& entry : printerDefaults()) {
-        Settings::_writeLocalSettings(entry.first, m_held.value(entry.first));
-    }
+    storeHeld(printerDefaults(), m_held);
     if (type == QLatin1String("BT")) {
         Printing::_btPrinterDisconnect();
     }
@@ -336,9 +307,7 @@ void PrinterSetupPage::printerTest()
                                [this](const CustomEvent&) { printerTestSuccess(); });
     Printing::addEventListener(QStringLiteral("testError"), this,
                                [this](const CustomEvent& e) { printerTestError(e); });
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_activate();
-    }
+    PreventTouchOverlay::block(true);
     screen()->testButton()->_changeText(esc(lang("print_setup_options_button_printing")));
     Clock::setTimeout(
         kTestDelayMs, [] { Printing::_testPrint(); }, this);
@@ -349,9 +318,7 @@ void PrinterSetupPage::endPrinterTest()
     m_testing = false;
     Printing::removeAllListeners(this);
     screen()->testButton()->_changeText(esc(lang("print_setup_options_button_test")));
-    if (PreventTouchOverlay* b = blocker()) {
-        b->_deactivate();
-    }
+    PreventTouchOverlay::block(false);
 }
 
 void PrinterSetupPage::printerTestSuccess()

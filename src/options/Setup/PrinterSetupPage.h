@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 class CustomButton;
 class CustomCheckBox;
 class CustomEvent;
 class CustomLoginInput;
+class LanAddressRow;
 
 // The Printer tab: the printer types the system offers as one choice, the fields of the held
 // type (network address, paired Bluetooth device, character encoding, paper cut, cash drawer),
@@ -44,8 +47,8 @@ public:
     QString heldPrinterType() const;
     QString held(const QString& key) const { return m_held.value(key); }
     CustomCheckBox* printerTypeBox(const QString& type) const { return m_typeBoxes.value(type); }
-    CustomLoginInput* ipInput() const { return m_ip; }
-    CustomLoginInput* portInput() const { return m_port; }
+    CustomLoginInput* ipInput() const;
+    CustomLoginInput* portInput() const;
     CustomButton* deviceButton() const { return m_device; }
     CustomButton* encodingButton() const { return m_encoding; }
     CustomCheckBox* cutPaperBox() const { return m_cut; }
@@ -60,10 +63,7 @@ private:
 
     QHash<QString, CustomCheckBox*> m_typeBoxes;
     TextField* m_heading = nullptr;
-    TextField* m_addressLabel = nullptr;
-    CustomLoginInput* m_ip = nullptr;
-    TextField* m_separator = nullptr;
-    CustomLoginInput* m_port = nullptr;
+    std::unique_ptr<LanAddressRow> m_address;
     TextField* m_deviceLabel = nullptr;
     CustomButton* m_device = nullptr;
     TextField* m_encodingLabel = nullptr;

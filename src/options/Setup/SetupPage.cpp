@@ -1,6 +1,7 @@
 #include "options/Setup/SetupPage.h"
 
 #include "core/LangPack.h"
+#include "core/Settings.h"
 #include "options/SetupOptions.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
@@ -35,4 +36,21 @@ TextField* SetupPage::label(QGraphicsItem* parent, const QString& name, bool bol
     t->setColor(Theme::textOnDark);
     t->setMouseEnabled(false);
     return t;
+}
+
+QHash<QString, QString> SetupPage::heldFromStore(const Defaults& defaults)
+{
+    QHash<QString, QString> held;
+    for (const auto& [key, fallback] : defaults) {
+        const QString v = Settings::text(key);
+        held.insert(key, v.isEmpty() ? fallback : v);
+    }
+    return held;
+}
+
+void SetupPage::storeHeld(const Defaults& defaults, const QHash<QString, QString>& held)
+{
+    for (const auto& entry : defaults) {
+        Settings::_writeLocalSettings(entry.first, held.value(entry.first));
+    }
 }

@@ -2,6 +2,10 @@
 
 #include "ui/DisplayObject.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
+
 class SetupOptions;
 class TextField;
 
@@ -25,17 +29,24 @@ public:
     virtual bool testOffered() const { return false; }
     virtual void test() {}
 
-protected:
     SetupOptions* screen() const { return m_screen; }
-    static QString lang(const char* key);
-    static QString esc(const QString& text);
-    static QString flag(bool on);
     static TextField* label(QGraphicsItem* parent, const QString& name, bool bold = false);
 
     static constexpr qreal kInputWidth = 200;
     static constexpr qreal kButtonWidth = 180;
     static constexpr qreal kLabelWidth = 160;
     static constexpr qreal kLeft = 24;
+
+protected:
+    using Defaults = QList<QPair<QString, QString>>;
+
+    static QString lang(const char* key);
+    static QString esc(const QString& text);
+    static QString flag(bool on);
+    // The stored values of `defaults`' keys, a missing or empty one as its default.
+    static QHash<QString, QString> heldFromStore(const Defaults& defaults);
+    // Writes the held values of `defaults`' keys in their order.
+    static void storeHeld(const Defaults& defaults, const QHash<QString, QString>& held);
 
 private:
     SetupOptions* m_screen;
