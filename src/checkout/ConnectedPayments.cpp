@@ -35,6 +35,36 @@ void ConnectedPayments::clearTimer(Clock::TimerId& id)
     }
 }
 
+void ConnectedPayments::later(Clock::TimerId& slot, qint64 ms, void (ConnectedPayments::*step)())
+{
+    // The timer may outlive this object; `alive` tells.
+    std::weak_ptr<bool> alive = m_alive;
+    slot = Clock::setTimeout(ms, [this, alive, &slot, step] {
+        if (alive.lock()) {
+            slot = 0;
+            (this->*step)();
+        }
+    });
+}
+
+void ConnectedPayments::offerRetryAndBack(CheckoutSlide* s)
+{
+    s->button(QStringLiteral("ok"))
+        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_retry")));
+    s->button(QStringLiteral("ok"))->setVisible(true);
+    s->button(QStringLiteral("back"))
+        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_back")));
+    s->button(QStringLiteral("back"))->setVisible(true);
+}
+
+void ConnectedPayments::continueWithResult()
+{
+    PrintDialog::releaseTouch();
+    const QVariantMap result = m_result;
+    m_result.clear();
+    m_dialog.checkPaymentTypeContinue(result, true);
+}
+
 void ConnectedPayments::stop()
 {
     clearTimer(m_startTimer);
@@ -69,13 +99,7 @@ void ConnectedPayments::posTerminalExec()
     dropBankart();
     m_bankart = PaymentBankart::create();
     m_amount = m_dialog.amounts._paymentAmount;
-    std::weak_ptr<bool> alive = m_alive;
-    m_startTimer = Clock::setTimeout(kStartDelayMs, [this, alive] {
-        if (alive.lock()) {
-            m_startTimer = 0;
-            posTerminalExecDelay();
-        }
-    });
+    later(m_startTimer, kStartDelayMs, &ConnectedPayments::posTerminalExecDelay);
 }
 
 void ConnectedPayments::posTerminalExecDelay()
@@ -122,13 +146,7 @@ void ConnectedPayments::posTerminalComplete(const QVariantMap& params)
     dropBankart();
     posTerminalOutputText(params.value(QStringLiteral("terminal_msg")).toString());
     m_result = params.value(QStringLiteral("full_data")).toMap();
-    std::weak_ptr<bool> alive = m_alive;
-    m_completeTimer = Clock::setTimeout(kCompleteDelayMs, [this, alive] {
-        if (alive.lock()) {
-            m_completeTimer = 0;
-            posTerminalCompleteDelay();
-        }
-    });
+    later(m_completeTimer, kCompleteDelayMs, &ConnectedPayments::posTerminalCompleteDelay);
 }
 
 void ConnectedPayments::posTerminalCompleteDelay()
@@ -137,10 +155,7 @@ void ConnectedPayments::posTerminalCompleteDelay()
         ok->_changeText(QString());
         ok->setVisible(true);
     }
-    PrintDialog::releaseTouch();
-    const QVariantMap result = m_result;
-    m_result.clear();
-    m_dialog.checkPaymentTypeContinue(result, true);
+    continueWithResult();
 }
 
 void ConnectedPayments::posTerminalError(const QVariantMap& params)
@@ -148,12 +163,7 @@ void ConnectedPayments::posTerminalError(const QVariantMap& params)
     dropBankart();
     PrintDialog::releaseTouch();
     CheckoutSlide* s = m_dialog.slide(kPos);
-    s->button(QStringLiteral("ok"))
-        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_retry")));
-    s->button(QStringLiteral("ok"))->setVisible(true);
-    s->button(QStringLiteral("back"))
-        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_back")));
-    s->button(QStringLiteral("back"))->setVisible(true);
+    offerRetryAndBack(s);
     posTerminalOutputText(params.value(QStringLiteral("terminal_msg")).toString());
 }
 
@@ -173,13 +183,7 @@ void ConnectedPayments::monetaExec()
     m_cancelling = false;
     m_moneta = PaymentMoneta::create();
     m_amount = m_dialog.amounts._paymentAmount;
-    std::weak_ptr<bool> alive = m_alive;
-    m_startTimer = Clock::setTimeout(kStartDelayMs, [this, alive] {
-        if (alive.lock()) {
-            m_startTimer = 0;
-            monetaExecDelay();
-        }
-    });
+    later(m_startTimer, kStartDelayMs, &ConnectedPayments::monetaExecDelay);
 }
 
 void ConnectedPayments::listenMonetaPayment()
@@ -249,13 +253,7 @@ void ConnectedPayments::monetaComplete(const QVariantMap& params)
     dropMoneta();
     PrintDialog::blockTouch();
     m_result = params.value(QStringLiteral("full_data")).toMap();
-    std::weak_ptr<bool> alive = m_alive;
-    m_completeTimer = Clock::setTimeout(kCompleteDelayMs, [this, alive] {
-        if (alive.lock()) {
-            m_completeTimer = 0;
-            monetaCompleteDelay();
-        }
-    });
+    later(m_completeTimer, kCompleteDelayMs, &ConnectedPayments::monetaCompleteDelay);
 }
 
 void ConnectedPayments::monetaCompleteDelay()
@@ -264,10 +262,7 @@ void ConnectedPayments::monetaCompleteDelay()
     s->button(QStringLiteral("cancel"))->setVisible(false);
     s->button(QStringLiteral("ok"))->_changeText(QString());
     s->button(QStringLiteral("ok"))->setVisible(true);
-    PrintDialog::releaseTouch();
-    const QVariantMap result = m_result;
-    m_result.clear();
-    m_dialog.checkPaymentTypeContinue(result, true);
+    continueWithResult();
 }
 
 void ConnectedPayments::monetaError(const QVariantMap& params)
@@ -281,12 +276,7 @@ void ConnectedPayments::monetaError(const QVariantMap& params)
     }
     CheckoutSlide* s = m_dialog.slide(kMoneta);
     s->button(QStringLiteral("cancel"))->setVisible(false);
-    s->button(QStringLiteral("ok"))
-        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_retry")));
-    s->button(QStringLiteral("ok"))->setVisible(true);
-    s->button(QStringLiteral("back"))
-        ->_changeText(LangPack::tr(QStringLiteral("print_dialog_button_back")));
-    s->button(QStringLiteral("back"))->setVisible(true);
+    offerRetryAndBack(s);
 }
 
 void ConnectedPayments::monetaCancel()
@@ -343,11 +333,5 @@ void ConnectedPayments::monetaCancelComplete()
 void ConnectedPayments::monetaCancelBusy()
 {
     // The cancel's listeners stay: a payment completed meanwhile is still heard.
-    std::weak_ptr<bool> alive = m_alive;
-    m_cancelTimer = Clock::setTimeout(kCancelRetryMs, [this, alive] {
-        if (alive.lock()) {
-            m_cancelTimer = 0;
-            monetaCancel();
-        }
-    });
+    later(m_cancelTimer, kCancelRetryMs, &ConnectedPayments::monetaCancel);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CheckoutSlide;
 class PaymentBankart;
 class PaymentMoneta;
 class PrintDialog;
@@ -54,6 +55,11 @@ private:
     void dropMoneta();
     void listenMonetaPayment();
     void clearTimer(Clock::TimerId& id);
+    // Runs `step` after `ms` unless this object is gone by then; `slot` holds the timer until.
+    void later(Clock::TimerId& slot, qint64 ms, void (ConnectedPayments::*step)());
+    void offerRetryAndBack(CheckoutSlide* s);
+    // Touch back, then the payment's result entered on the payment slide.
+    void continueWithResult();
 
     PrintDialog& m_dialog;
     std::shared_ptr<PaymentBankart> m_bankart;
