@@ -116,7 +116,7 @@ void generate(const QString& path, const QDate& firstDay, int days, int perDay)
     Raw raw(path);
     raw.exec("PRAGMA journal_mode=OFF");
     raw.exec("PRAGMA synchronous=OFF");
-    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+    for (const TableSchema& entry : DatabaseSchema::_tables()) {
         raw.exec(entry.query);
     }
     raw.exec("BEGIN");

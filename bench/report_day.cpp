@@ -35,7 +35,7 @@ constexpr int kArticles = 300;
 QByteArray schemaDigest()
 {
     QByteArray text;
-    for (const TableSpec& t : DatabaseSchema::_tables()) {
+    for (const TableSchema& t : DatabaseSchema::_tables()) {
         text += t.query.toUtf8() + t.indexes.join(QLatin1Char(';')).toUtf8();
     }
     return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);

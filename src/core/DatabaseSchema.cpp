@@ -570,7 +570,7 @@ QStringList indexStatements(const QString& table)
 
 struct Index
 {
-    QList<TableSpec> entries;
+    QList<TableSchema> entries;
     QHash<QString, QStringList> columns;
     QHash<QString, QSet<QString>> columnSets;
 };
@@ -581,7 +581,7 @@ const Index& index()
         Index idx;
         for (const TableColumns& t : tableColumns()) {
             const QString table = QLatin1String(t.table);
-            TableSpec entry{table, creationText(t), indexStatements(table)};
+            TableSchema entry{table, creationText(t), indexStatements(table)};
             QStringList names;
             for (const Column& c : t.columns) {
                 names << QLatin1String(c.name);
@@ -597,14 +597,14 @@ const Index& index()
 
 } // namespace
 
-const QList<TableSpec>& DatabaseSchema::_tables()
+const QList<TableSchema>& DatabaseSchema::_tables()
 {
     return index().entries;
 }
 
-const TableSpec* DatabaseSchema::find(const QString& table)
+const TableSchema* DatabaseSchema::find(const QString& table)
 {
-    for (const TableSpec& entry : index().entries) {
+    for (const TableSchema& entry : index().entries) {
         if (entry.table == table) {
             return &entry;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TableSpec.h"
+#include "core/TableSchema.h"
 
 #include <QList>
 #include <QString>
@@ -13,9 +13,9 @@
 class DatabaseSchema
 {
 public:
-    static const QList<TableSpec>& _tables();
+    static const QList<TableSchema>& _tables();
     // The entry of `table`, or nullptr when the schema has no such table.
-    static const TableSpec* find(const QString& table);
+    static const TableSchema* find(const QString& table);
     // The column names of `table` in their order; empty for a table outside the schema.
     static QStringList columnNames(const QString& table);
     static bool hasColumn(const QString& table, const QString& column);
@@ -25,6 +25,6 @@ public:
     static QStringList columnDefinitions(const QString& createStatement);
     // A definition's column name: its first word.
     static QString columnName(const QString& definition);
-    // The name an index statement of `TableSpec::indexes` creates.
+    // The name an index statement of `TableSchema::indexes` creates.
     static QString indexName(const QString& indexStatement);
 };

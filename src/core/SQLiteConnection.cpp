@@ -358,7 +358,7 @@ void SQLiteConnection::runUpsert(const QString& table, const QVariantList& rows,
     };
 
     // Names go into the statement text, so they must be the schema's own.
-    const TableSpec* entry = DatabaseSchema::find(table);
+    const TableSchema* entry = DatabaseSchema::find(table);
     if (!entry || !DatabaseSchema::hasColumn(table, reference)) {
         qCWarning(lcSql) << "upsert refused: unknown table or reference" << table << reference;
         fail(truncate);
@@ -565,7 +565,7 @@ void SQLiteConnection::runRepair()
             return;
         }
     }
-    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+    for (const TableSchema& entry : DatabaseSchema::_tables()) {
         const auto found = existing.constFind(entry.table);
         if (found == existing.constEnd()) {
             if (!exec(entry.query)) {

@@ -169,17 +169,8 @@ std::optional<QVariantList> SQLiteStatement::runPreparedRows(sqlite3* db, sqlite
     }
     QVariantList data;
     int rc = SQLITE_OK;
-    bool named = false;
     const int count = sqlite3_column_count(stmt);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // Named after the first step, as runPrepared does.
-        if (!named) {
-            named = true;
-            columns->clear();
-            for (int c = 0; c < count; ++c) {
-                *columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
-            }
-        }
         QVariantList row;
         row.reserve(count);
         for (int c = 0; c < count; ++c) {
@@ -192,11 +183,10 @@ std::optional<QVariantList> SQLiteStatement::runPreparedRows(sqlite3* db, sqlite
                          << sqlite3_errmsg(db);
         return std::nullopt;
     }
-    if (!named) {
-        columns->clear();
-        for (int c = 0; c < count; ++c) {
-            *columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
-        }
+    // Named once stepped: a statement the engine prepared again names its columns anew.
+    columns->clear();
+    for (int c = 0; c < count; ++c) {
+        *columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
     }
     return data;
 }

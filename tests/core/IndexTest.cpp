@@ -103,7 +103,7 @@ TEST(Indexes, AFirstStartMakesTheIndexOfEveryLookupAndTheSchemaListsThem)
 
     // Each table's index statements are the ones a refill runs after re-creating it.
     QStringList listed;
-    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+    for (const TableSchema& entry : DatabaseSchema::_tables()) {
         for (const QString& statement : entry.indexes) {
             EXPECT_TRUE(statement.contains(" ON " + entry.table + " (")) << statement.toStdString();
             EXPECT_FALSE(DatabaseSchema::indexName(statement).isEmpty());
@@ -120,7 +120,7 @@ TEST(Indexes, TheRepairAddsTheMissingOnesToAnOlderFileAndKeepsItsRows)
         RawDb f;
         // An earlier version: every table, no index; one index of a name the register uses
         // already there on other columns, which is left as it is.
-        for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        for (const TableSchema& entry : DatabaseSchema::_tables()) {
             f.exec(entry.query);
         }
         f.exec("INSERT INTO invoices (id, doc_number, invoice_datetime) VALUES "

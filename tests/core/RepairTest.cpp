@@ -36,7 +36,7 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
         RawDb f;
         // An earlier version: invoices without the QR value, articles with a column of its own,
         // no positions at all; everything else as it is now.
-        for (const TableSpec& entry : DatabaseSchema::_tables()) {
+        for (const TableSchema& entry : DatabaseSchema::_tables()) {
             if (entry.table != "invoices" && entry.table != "positions" &&
                 entry.table != "articles") {
                 f.exec(entry.query);

@@ -591,7 +591,7 @@ TEST_F(SchemaTest, AFirstStartCreatesTheTablesInListOrder)
     EXPECT_EQ(created, expected);
 
     QStringList listed;
-    for (const TableSpec& entry : DatabaseSchema::_tables()) {
+    for (const TableSchema& entry : DatabaseSchema::_tables()) {
         listed << entry.table;
         EXPECT_TRUE(entry.query.startsWith("CREATE TABLE IF NOT EXISTS " + entry.table + " (id "))
             << entry.query.toStdString();

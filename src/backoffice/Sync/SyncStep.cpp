@@ -318,7 +318,7 @@ void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
     const auto deliver = progress.deliver;
     std::weak_ptr<SyncStep> weak = weak_from_this();
     auto work = [table, json, elements, convert, post, total](SQLiteBatch& batch) {
-        const TableSpec* schema = DatabaseSchema::find(table);
+        const TableSchema* schema = DatabaseSchema::find(table);
         if (!schema || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
             !batch.query(schema->query)) {
             return false;
