@@ -26,6 +26,25 @@ QString topFolder(const QString& relativePath)
     return relativePath.section(QLatin1Char('/'), 0, 0);
 }
 
+// The subsystems' layer is a line of its own: the back-office client and the peripherals, then
+// the documents (which print and confirm through them), then the synchronisers (which move
+// documents). A path relative to src/ names its place on that line.
+QString subsystemUnit(const QString& path)
+{
+    if (path.startsWith(QLatin1String("backoffice/Sync/")))
+        return QStringLiteral("backoffice/Sync");
+    return topFolder(path);
+}
+
+int subsystemRank(const QString& unit)
+{
+    if (unit == QLatin1String("backoffice/Sync"))
+        return 2;
+    if (unit == QLatin1String("documents"))
+        return 1;
+    return 0;
+}
+
 } // namespace
 
 int IncludeLayers::layerOf(const QString& folder)
@@ -67,7 +86,11 @@ QStringList IncludeLayers::violations(const QString& srcRoot)
             }
             // Includes name their folder from src/; a bare name is a neighbour in the same one.
             const QString target = m.captured(1);
-            const QString to = target.contains(QLatin1Char('/')) ? topFolder(target) : from;
+            const QString targetPath =
+                target.contains(QLatin1Char('/'))
+                    ? target
+                    : file.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + target;
+            const QString to = topFolder(targetPath);
             const int toLayer = layerOf(to);
             const QString where =
                 QStringLiteral("%1:%2: includes \"%3\"").arg(file).arg(lineNo).arg(target);
@@ -79,6 +102,13 @@ QStringList IncludeLayers::violations(const QString& srcRoot)
                                      .arg(fromLayer)
                                      .arg(to)
                                      .arg(toLayer);
+            } else if (toLayer == fromLayer && fromLayer == layerOf(QStringLiteral("documents"))) {
+                const QString fromUnit = subsystemUnit(file);
+                const QString toUnit = subsystemUnit(targetPath);
+                if (subsystemRank(toUnit) > subsystemRank(fromUnit)) {
+                    found << where + QStringLiteral(", from %1 up to %2 within the subsystems")
+                                         .arg(fromUnit, toUnit);
+                }
             }
         }
     }

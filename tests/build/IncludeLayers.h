@@ -4,7 +4,9 @@
 #include <QStringList>
 
 // The layers of src/, bottom up, and the includes that break them. An include may point to its
-// own layer or below; a subsystem never reaches into a screen's folder.
+// own layer or below; a subsystem never reaches into a screen's folder. Within the subsystems'
+// layer the order is the back-office client and peripherals/, then documents/, then
+// backoffice/Sync/.
 class IncludeLayers
 {
 public:

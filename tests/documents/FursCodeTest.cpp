@@ -2,6 +2,7 @@
 
 #include "documents/FursCode.h"
 #include "documents/FursData.h"
+#include "peripherals/Printing/Printing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +92,18 @@ TEST(FursCode, QrValueOfSomethingThatIsNoCodeIsEmpty)
     EXPECT_EQ(FursCode::qrValue("not-hex", "2016-05-04 09:08:07", "12345678"), "");
     EXPECT_EQ(FursCode::qrValue("1" + QString(32, 'f'), "2016-05-04 09:08:07", "12345678"), "");
     EXPECT_EQ(FursCode::qrValue("", "2016-05-04 09:08:07", "12345678"), "");
+}
+
+// Printing knows nothing of the fiscal rules, so its test page carries the sample as a fixed
+// value: it must stay the QR value of a real protection code.
+TEST(FursCode, PrinterTestSampleIsTheValueOfAProtectionCode)
+{
+    const QString time = QStringLiteral("2026-01-01 12:00:00");
+    const QString tax = QStringLiteral("12345678");
+    EXPECT_EQ(
+        Printing::testSampleValue(),
+        FursCode::qrValue(
+            FursCode::zoi(tax, time, 1, QStringLiteral("P1"), QStringLiteral("B1"), 1), time, tax));
 }
 
 TEST(FursCode, VerifyCode)

@@ -3,7 +3,6 @@
 #include "core/NumberText.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
-#include "documents/FursCode.h"
 #include "peripherals/Printing/BtDelivery.h"
 #include "peripherals/Printing/Commands.h"
 #include "peripherals/Printing/DriverDelivery.h"
@@ -77,10 +76,10 @@ QString Printing::footerMarkup()
 
 QString Printing::testSampleValue()
 {
-    const QString time = QStringLiteral("2026-01-01 12:00:00");
-    const QString tax = QStringLiteral("12345678");
-    return FursCode::qrValue(
-        FursCode::zoi(tax, time, 1, QStringLiteral("P1"), QStringLiteral("B1"), 1), time, tax);
+    // The QR value of the protection code of invoice 1 of premise P1, device B1, total 1, issued
+    // 2026-01-01 12:00:00 by tax number 12345678; fixed here because printing knows no fiscal
+    // rules (a documents test recomputes it).
+    return QStringLiteral("019455623001238216827524156460182571919123456782601011200000");
 }
 
 QString Printing::testPageMarkup()
