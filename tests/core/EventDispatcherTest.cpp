@@ -1,4 +1,5 @@
 #include "core/EventDispatcher.h"
+#include "core/WhileAlive.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,40 @@ TEST(CustomEvent, CloneSharesParamsAndToStringNamesEverything)
     EXPECT_TRUE(s.startsWith("[CustomEvent"));
     EXPECT_LT(s.indexOf("last_id"), s.indexOf("type="));
     EXPECT_LT(s.indexOf("bubbles=false"), s.indexOf("cancelable=false"));
+}
+
+namespace {
+
+struct Listener
+{
+    QStringList calls;
+    void onEvent(const CustomEvent& e) { calls << "event " + e.type(); }
+    void onParams(const QVariantMap& p) { calls << "params " + p.value("v").toString(); }
+    void onNothing() { calls << "nothing"; }
+};
+
+} // namespace
+
+TEST(WhileAlive, CallsItsObjectOnlyWhileItLives)
+{
+    EventDispatcher d;
+    auto object = std::make_shared<Listener>();
+    const std::weak_ptr<Listener> weak = object;
+    int key = 0;
+    d.addEventListener("a", &key, whileAlive(weak, &Listener::onEvent));
+    d.addEventListener("b", &key, whileAlive(weak, &Listener::onParams));
+    d.addEventListener("c", &key, whileAlive(weak, &Listener::onNothing));
+    d.addEventListener("d", &key, whileAlive(weak, [](Listener& self, const CustomEvent& e) {
+                           self.calls << "lambda " + e.params().value("v").toString();
+                       }));
+    for (const char* type : {"a", "b", "c", "d"}) {
+        d.dispatchEvent(type, {{"v", type}});
+    }
+    EXPECT_EQ(object->calls, (QStringList{"event a", "params b", "nothing", "lambda d"}));
+    EXPECT_EQ(object.use_count(), 1) << "the listeners hold the object weakly";
+
+    object.reset();
+    for (const char* type : {"a", "b", "c", "d"}) {
+        EXPECT_TRUE(d.dispatchEvent(type)) << "a listener whose object is gone does nothing";
+    }
 }
