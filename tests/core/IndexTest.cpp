@@ -1,11 +1,12 @@
 #include "core/DatabaseSchema.h"
-#include "core/RawDb.h"
 #include "core/SQLite.h"
+#include "support/RawSqlite.h"
 
 #include "support/EventLoop.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QRegularExpression>
 
@@ -61,17 +62,17 @@ QString repair()
     return run(db, [&] { db->_repairTables(); }, {"sqlRepairComplete", "sqlRepairError"});
 }
 
-QStringList fileIndexes(RawDb& raw)
+QStringList fileIndexes(RawSqlite& raw)
 {
     QStringList out =
-        raw.column("SELECT m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM "
-                   "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno)) || ')' "
-                   "FROM sqlite_master AS m WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_%'");
+        raw.texts("SELECT m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM "
+                  "(SELECT name FROM pragma_index_info(m.name) ORDER BY seqno)) || ')' "
+                  "FROM sqlite_master AS m WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_%'");
     out.sort();
     return out;
 }
 
-QStringList plan(RawDb& raw, const QString& sql)
+QStringList plan(RawSqlite& raw, const QString& sql)
 {
     QStringList steps;
     sqlite3_stmt* s = nullptr;
@@ -98,7 +99,7 @@ TEST(Indexes, AFirstStartMakesTheIndexOfEveryLookupAndTheSchemaListsThem)
 {
     TempDataDir dir;
     ASSERT_EQ(repair(), "sqlRepairComplete");
-    RawDb raw;
+    RawSqlite raw;
     EXPECT_EQ(fileIndexes(raw), sorted(kIndexes));
 
     // Each table's index statements are the ones a refill runs after re-creating it.
@@ -117,30 +118,31 @@ TEST(Indexes, TheRepairAddsTheMissingOnesToAnOlderFileAndKeepsItsRows)
 {
     TempDataDir dir;
     {
-        RawDb f;
+        RawSqlite f;
         // An earlier version: every table, no index; one index of a name the register uses
         // already there on other columns, which is left as it is.
         for (const TableSchema& entry : DatabaseSchema::_tables()) {
-            f.exec(entry.query);
+            f.execOrFail(entry.query);
         }
-        f.exec("INSERT INTO invoices (id, doc_number, invoice_datetime) VALUES "
-               "(1, 1, '2026-03-01 08:00:00'), (2, 2, '2026-03-01 09:00:00')");
-        f.exec("INSERT INTO invoices_content (invoice_id, title) VALUES (1, 'Kava'), (2, 'Čaj')");
-        f.exec("CREATE INDEX idx_articles_bar_code ON articles (code)");
+        f.execOrFail("INSERT INTO invoices (id, doc_number, invoice_datetime) VALUES "
+                     "(1, 1, '2026-03-01 08:00:00'), (2, 2, '2026-03-01 09:00:00')");
+        f.execOrFail(
+            "INSERT INTO invoices_content (invoice_id, title) VALUES (1, 'Kava'), (2, 'Čaj')");
+        f.execOrFail("CREATE INDEX idx_articles_bar_code ON articles (code)");
     }
     ASSERT_EQ(repair(), "sqlRepairComplete");
-    RawDb f;
+    RawSqlite f;
     QStringList expected = kIndexes;
     expected.replaceInStrings(QRegularExpression("^articles\\(bar_code\\)$"), "articles(code)");
     EXPECT_EQ(fileIndexes(f), sorted(expected));
-    EXPECT_EQ(f.column("SELECT i.doc_number || ':' || c.title FROM invoices i JOIN "
-                       "invoices_content c ON c.invoice_id = i.id ORDER BY i.id"),
+    EXPECT_EQ(f.texts("SELECT i.doc_number || ':' || c.title FROM invoices i JOIN "
+                      "invoices_content c ON c.invoice_id = i.id ORDER BY i.id"),
               QStringList({"1:Kava", "2:Čaj"}));
 
     // With everything in place the next start changes nothing.
     const int version = f.schemaVersion();
     ASSERT_EQ(repair(), "sqlRepairComplete");
-    EXPECT_EQ(RawDb().schemaVersion(), version);
+    EXPECT_EQ(RawSqlite().schemaVersion(), version);
 }
 
 TEST(Indexes, ARefilledTableHasItsIndexesAgain)
@@ -158,7 +160,7 @@ TEST(Indexes, ARefilledTableHasItsIndexesAgain)
                   "sqlComplete")
             << table.toStdString();
     }
-    RawDb raw;
+    RawSqlite raw;
     EXPECT_EQ(fileIndexes(raw), sorted(kIndexes));
 }
 
@@ -247,7 +249,7 @@ TEST(Indexes, TheRegistersLookupsSearchInsteadOfScanning)
          "SELECT a.* FROM categories_links l LEFT JOIN articles a ON a.id = l.art_id WHERE "
          "l.cat_id = 2 ORDER BY l.order_num ASC"},
     };
-    RawDb raw;
+    RawSqlite raw;
     // "SCAN t" alone reads the whole table; "SCAN t USING INDEX" walks an index in order.
     const QRegularExpression fullScan("^SCAN \\w+$");
     for (const auto& [what, sql] : cases) {

@@ -1,6 +1,6 @@
 #include "core/DatabaseSchema.h"
-#include "core/RawDb.h"
 #include "core/SQLite.h"
+#include "support/RawSqlite.h"
 
 #include "platform/AppPaths.h"
 #include "support/EventLoop.h"
@@ -33,26 +33,28 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
 {
     TempDataDir dir;
     {
-        RawDb f;
+        RawSqlite f;
         // An earlier version: invoices without the QR value, articles with a column of its own,
         // no positions at all; everything else as it is now.
         for (const TableSchema& entry : DatabaseSchema::_tables()) {
             if (entry.table != "invoices" && entry.table != "positions" &&
                 entry.table != "articles") {
-                f.exec(entry.query);
+                f.execOrFail(entry.query);
             }
         }
-        f.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_number INTEGER "
-               "DEFAULT 0, furs_zoi CHAR(36) DEFAULT '', note CHAR(255) DEFAULT '')");
-        f.exec("INSERT INTO invoices (doc_number, furs_zoi, note) VALUES (1, 'abc', 'first'), "
-               "(2, 'def', 'second')");
-        f.exec("CREATE TABLE articles (id INTEGER PRIMARY KEY AUTOINCREMENT, title CHAR(255) "
-               "DEFAULT '', legacy_stock INTEGER DEFAULT 0)");
-        f.exec("INSERT INTO articles (id, title, legacy_stock) VALUES (10, 'Kava', 33)");
+        f.execOrFail(
+            "CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_number INTEGER "
+            "DEFAULT 0, furs_zoi CHAR(36) DEFAULT '', note CHAR(255) DEFAULT '')");
+        f.execOrFail(
+            "INSERT INTO invoices (doc_number, furs_zoi, note) VALUES (1, 'abc', 'first'), "
+            "(2, 'def', 'second')");
+        f.execOrFail("CREATE TABLE articles (id INTEGER PRIMARY KEY AUTOINCREMENT, title CHAR(255) "
+                     "DEFAULT '', legacy_stock INTEGER DEFAULT 0)");
+        f.execOrFail("INSERT INTO articles (id, title, legacy_stock) VALUES (10, 'Kava', 33)");
     }
     EXPECT_EQ(repair(), "sqlRepairComplete");
 
-    RawDb f;
+    RawSqlite f;
     QStringList invoices = builtInColumns("invoices");
     invoices.removeAll("doc_number");
     invoices.removeAll("furs_zoi");
@@ -61,19 +63,19 @@ TEST(Repair, AnOlderLayoutGainsWhatIsMissingAndKeepsEveryRow)
     // The existing columns stay where they were; the missing ones follow in schema order.
     EXPECT_EQ(f.columnsOf("invoices"),
               QStringList({"id", "doc_number", "furs_zoi", "note"}) + invoices);
-    EXPECT_EQ(f.column("SELECT type FROM pragma_table_info('invoices') WHERE name = "
-                       "'furs_qr_value'"),
+    EXPECT_EQ(f.texts("SELECT type FROM pragma_table_info('invoices') WHERE name = "
+                      "'furs_qr_value'"),
               QStringList({"CHAR(60)"}));
     EXPECT_EQ(
-        f.column("SELECT doc_number || ':' || furs_zoi || ':' || note || ':' || "
-                 "furs_qr_value || ':' || doc_format || ':' || synced_datetime "
-                 "FROM invoices ORDER BY id"),
+        f.texts("SELECT doc_number || ':' || furs_zoi || ':' || note || ':' || "
+                "furs_qr_value || ':' || doc_format || ':' || synced_datetime "
+                "FROM invoices ORDER BY id"),
         QStringList({"1:abc:first::1:0000-00-00 00:00:00", "2:def:second::1:0000-00-00 00:00:00"}));
 
     EXPECT_EQ(f.columnsOf("positions"), builtInColumns("positions"));
     EXPECT_EQ(f.columnsOf("articles").first(3), QStringList({"id", "title", "legacy_stock"}));
     EXPECT_EQ(f.columnsOf("articles").size(), builtInColumns("articles").size() + 1);
-    EXPECT_EQ(f.column("SELECT title || ':' || legacy_stock || ':' || price FROM articles"),
+    EXPECT_EQ(f.texts("SELECT title || ':' || legacy_stock || ':' || price FROM articles"),
               QStringList({"Kava:33:0"}));
 }
 
@@ -81,17 +83,17 @@ TEST(Repair, AFileThatHasEverythingRunsNoStatement)
 {
     TempDataDir dir;
     ASSERT_EQ(repair(), "sqlRepairComplete");
-    const int version = RawDb().schemaVersion();
+    const int version = RawSqlite().schemaVersion();
     EXPECT_EQ(repair(), "sqlRepairComplete");
-    EXPECT_EQ(RawDb().schemaVersion(), version);
+    EXPECT_EQ(RawSqlite().schemaVersion(), version);
 }
 
 TEST(Repair, AnUnreadableSchemaIsReportedNotPassed)
 {
     TempDataDir dir;
     {
-        RawDb f;
-        f.exec("CREATE TABLE employees (id INTEGER PRIMARY KEY)");
+        RawSqlite f;
+        f.execOrFail("CREATE TABLE employees (id INTEGER PRIMARY KEY)");
     }
     auto sql = SQLite::create();
     EventRecorder rec(sql->dispatcher(), {"sqlComplete", "sqlRepairComplete", "sqlRepairError"});
@@ -100,12 +102,12 @@ TEST(Repair, AnUnreadableSchemaIsReportedNotPassed)
     {
         // The schema breaks under the open connection, which must notice and not carry on as
         // though the file held no tables.
-        RawDb f;
+        RawSqlite f;
         const int version = f.schemaVersion();
-        f.exec("PRAGMA writable_schema = ON");
-        f.exec("UPDATE sqlite_master SET sql = 'CREATE TABLE employees (id INTEGER PRIMARY' "
-               "WHERE name = 'employees'");
-        f.exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+        f.execOrFail("PRAGMA writable_schema = ON");
+        f.execOrFail("UPDATE sqlite_master SET sql = 'CREATE TABLE employees (id INTEGER PRIMARY' "
+                     "WHERE name = 'employees'");
+        f.execOrFail(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
     }
     sql->_repairTables();
     const auto e = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
@@ -122,16 +124,16 @@ TEST(Repair, ATableWhoseColumnsCannotBeReadFailsTheRepair)
     {
         // A virtual table of a module this build lacks: the file opens and tables can be
         // created, but its columns cannot be listed.
-        RawDb f;
-        f.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT)");
-        f.exec("PRAGMA writable_schema = ON");
-        f.exec(
+        RawSqlite f;
+        f.execOrFail("CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT)");
+        f.execOrFail("PRAGMA writable_schema = ON");
+        f.execOrFail(
             "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES ('table', "
             "'foreign_vt', 'foreign_vt', 0, 'CREATE VIRTUAL TABLE foreign_vt USING nomodule()')");
     }
     EXPECT_EQ(repair(), "sqlRepairError");
     // Nothing was created on the strength of a schema that was never read.
-    EXPECT_EQ(RawDb().column("SELECT count(*) FROM sqlite_master WHERE name = 'employees'"),
+    EXPECT_EQ(RawSqlite().texts("SELECT count(*) FROM sqlite_master WHERE name = 'employees'"),
               QStringList({"0"}));
 }
 
@@ -139,16 +141,16 @@ TEST(Repair, AFailingAdditionStopsWithAnErrorAndKeepsWhatWasDone)
 {
     TempDataDir dir;
     {
-        RawDb f;
+        RawSqlite f;
         // A table without the key: a key column cannot be added afterwards.
-        f.exec("CREATE TABLE schedule (day TINYINT(1))");
-        f.exec("INSERT INTO schedule (day) VALUES (3)");
+        f.execOrFail("CREATE TABLE schedule (day TINYINT(1))");
+        f.execOrFail("INSERT INTO schedule (day) VALUES (3)");
     }
     EXPECT_EQ(repair(), "sqlRepairError");
-    RawDb f;
+    RawSqlite f;
     // The tables before it in the list were created; the ones after it were not reached.
     EXPECT_EQ(f.columnsOf("employees"), builtInColumns("employees"));
     EXPECT_EQ(f.columnsOf("payment_types"), builtInColumns("payment_types"));
     EXPECT_TRUE(f.columnsOf("partners").isEmpty());
-    EXPECT_EQ(f.column("SELECT day FROM schedule"), QStringList({"3"}));
+    EXPECT_EQ(f.texts("SELECT day FROM schedule"), QStringList({"3"}));
 }

@@ -1,5 +1,5 @@
 #include "core/SQLite.h"
-#include "core/RawDb.h"
+#include "support/RawSqlite.h"
 
 #include "platform/AppPaths.h"
 
@@ -143,13 +143,13 @@ TEST_F(SQLiteTest, ARepeatedQuerySeesTheSchemaAsItIsNow)
 {
     // The same text asked again after another connection changed the table: its rows carry
     // the table's columns of now, and a table gone is an error, not stale rows.
-    RawDb raw;
-    raw.exec("INSERT INTO positions (id, title) VALUES (1, 'Terasa')");
+    RawSqlite raw;
+    raw.execOrFail("INSERT INTO positions (id, title) VALUES (1, 'Terasa')");
     const QString sql = "SELECT * FROM positions WHERE id = :id";
     EXPECT_FALSE(query(db, sql, {{"id", 1}}).value(0).toMap().contains("extra"));
-    raw.exec("ALTER TABLE positions ADD COLUMN extra TEXT DEFAULT 'x'");
+    raw.execOrFail("ALTER TABLE positions ADD COLUMN extra TEXT DEFAULT 'x'");
     EXPECT_EQ(query(db, sql, {{"id", 1}}).value(0).toMap().value("extra"), "x");
-    raw.exec("DROP TABLE positions");
+    raw.execOrFail("DROP TABLE positions");
     EXPECT_EQ(run(db, [&] { db->_sqlQuery(sql, {{"id", 1}}); }).final(), "sqlError");
 }
 
@@ -251,9 +251,9 @@ TEST_F(SQLiteTest, QueryRowsGivesTheQuerysValuesAsListsInColumnOrder)
 
 TEST_F(SQLiteTest, RowsWithoutAStoredIdAreNumberedByTheDatabaseAndNeverBecomeRowZero)
 {
-    RawDb raw;
+    RawSqlite raw;
     // A row 0 left by an older version must not catch rows that name no id.
-    raw.exec("INSERT INTO partners (id, title) VALUES (0, 'old zero')");
+    raw.execOrFail("INSERT INTO partners (id, title) VALUES (0, 'old zero')");
     const QList<std::pair<const char*, QVariantMap>> cases = {
         {"new", row({{"id", "new"}, {"title", "a"}})},
         {"missing", row({{"title", "b"}})},
@@ -269,22 +269,22 @@ TEST_F(SQLiteTest, RowsWithoutAStoredIdAreNumberedByTheDatabaseAndNeverBecomeRow
         const qint64 id = a.last().params()["last_id"].toLongLong();
         EXPECT_GT(id, previous) << why;
         previous = id;
-        EXPECT_EQ(raw.column(QString("SELECT title FROM partners WHERE id = %1").arg(id)),
+        EXPECT_EQ(raw.texts(QString("SELECT title FROM partners WHERE id = %1").arg(id)),
                   QStringList({r["title"].toString()}))
             << why;
     }
-    EXPECT_EQ(raw.column("SELECT title FROM partners WHERE id = 0"), QStringList({"old zero"}));
-    EXPECT_EQ(raw.column("SELECT count(*) FROM partners"), QStringList({"7"}));
+    EXPECT_EQ(raw.texts("SELECT title FROM partners WHERE id = 0"), QStringList({"old zero"}));
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM partners"), QStringList({"7"}));
 }
 
 TEST_F(SQLiteTest, AStoredIdIsInsertedWhenAbsentAndUpdatedWhenPresent)
 {
-    RawDb raw;
+    RawSqlite raw;
     Answer a = upsert(db, "articles", {row({{"id", 42}, {"title", "Kava"}, {"price", 1.5}})});
     EXPECT_EQ(a.last().params()["last_id"].toLongLong(), 42);
     a = upsert(db, "articles", {row({{"id", "42"}, {"title", "Čaj"}})});
     EXPECT_EQ(a.last().params()["last_id"].toLongLong(), 42);
-    EXPECT_EQ(raw.column("SELECT title || '|' || price FROM articles"), QStringList({"Čaj|1.5"}));
+    EXPECT_EQ(raw.texts("SELECT title || '|' || price FROM articles"), QStringList({"Čaj|1.5"}));
     // After the upsert of a stored id, last_id is that id even when a newer row exists.
     upsert(db, "articles", {row({{"title", "later"}})});
     a = upsert(db, "articles", {row({{"id", 42}, {"code", "K"}})});
@@ -293,60 +293,60 @@ TEST_F(SQLiteTest, AStoredIdIsInsertedWhenAbsentAndUpdatedWhenPresent)
 
 TEST_F(SQLiteTest, LastIdOfARowKeyedByAnotherColumnIsTheRowItWrote)
 {
-    RawDb raw;
+    RawSqlite raw;
     upsert(
         db, "partners",
         {row({{"sync_key", "k1"}, {"title", "one"}}), row({{"sync_key", "k2"}, {"title", "two"}})},
         {}, "sync_key");
-    const QString idOfK1 = raw.column("SELECT id FROM partners WHERE sync_key = 'k1'").value(0);
+    const QString idOfK1 = raw.texts("SELECT id FROM partners WHERE sync_key = 'k1'").value(0);
 
     Answer a =
         upsert(db, "partners", {row({{"sync_key", "k1"}, {"title", "uno"}})}, {}, "sync_key");
     EXPECT_EQ(a.last().params()["last_id"].toString(), idOfK1); // not the table's highest id
-    EXPECT_EQ(raw.column("SELECT title FROM partners ORDER BY id"), QStringList({"uno", "two"}));
+    EXPECT_EQ(raw.texts("SELECT title FROM partners ORDER BY id"), QStringList({"uno", "two"}));
 
     // An empty key is a value: inserted as such, without matching another empty key.
     a = upsert(db, "partners", {row({{"sync_key", ""}, {"title", "local"}})}, {}, "sync_key");
     a = upsert(db, "partners", {row({{"sync_key", ""}, {"title", "local2"}})}, {}, "sync_key");
-    EXPECT_EQ(raw.column("SELECT count(*) FROM partners WHERE sync_key = ''"), QStringList({"2"}));
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM partners WHERE sync_key = ''"), QStringList({"2"}));
     EXPECT_EQ(a.last().params()["last_id"].toString(),
-              raw.column("SELECT id FROM partners WHERE title = 'local2'").value(0));
+              raw.texts("SELECT id FROM partners WHERE title = 'local2'").value(0));
 }
 
 TEST_F(SQLiteTest, ANonUniqueReferenceUpdatesEveryMatchingRowOrInsertsOne)
 {
-    RawDb raw;
-    raw.exec("INSERT INTO invoices_events (invoice_id, event_type, order_num) VALUES "
-             "(5, 'create', 1), (5, 'print', 2), (6, 'create', 1)");
+    RawSqlite raw;
+    raw.execOrFail("INSERT INTO invoices_events (invoice_id, event_type, order_num) VALUES "
+                   "(5, 'create', 1), (5, 'print', 2), (6, 'create', 1)");
     upsert(db, "invoices_events", {row({{"invoice_id", 5}, {"synced", 1}})}, {}, "invoice_id");
-    EXPECT_EQ(raw.column("SELECT invoice_id || ':' || event_type || ':' || synced "
-                         "FROM invoices_events ORDER BY id"),
+    EXPECT_EQ(raw.texts("SELECT invoice_id || ':' || event_type || ':' || synced "
+                        "FROM invoices_events ORDER BY id"),
               QStringList({"5:create:1", "5:print:1", "6:create:0"}));
     upsert(db, "invoices_events", {row({{"invoice_id", 9}, {"synced", 1}})}, {}, "invoice_id");
-    EXPECT_EQ(raw.column("SELECT event_type || ':' || synced FROM invoices_events "
-                         "WHERE invoice_id = 9"),
+    EXPECT_EQ(raw.texts("SELECT event_type || ':' || synced FROM invoices_events "
+                        "WHERE invoice_id = 9"),
               QStringList({":1"}));
 }
 
 TEST_F(SQLiteTest, ValuesAreStoredExactlyAsGiven)
 {
-    RawDb raw;
+    RawSqlite raw;
     const QString text = "Gostilna 'Pri Janezu' \\ C:\\log\\n";
     const qint64 id = upsert(db, "partners",
                              {row({{"id", "new"}, {"title", text}, {"notes", QString(400, 'x')}})})
                           .last()
                           .params()["last_id"]
                           .toLongLong();
-    EXPECT_EQ(raw.column(QString("SELECT title FROM partners WHERE id = %1").arg(id)),
+    EXPECT_EQ(raw.texts(QString("SELECT title FROM partners WHERE id = %1").arg(id)),
               QStringList({text}));
     // Longer than CHAR(255), kept whole; the row gets the declared defaults for the rest.
-    EXPECT_EQ(raw.column("SELECT length(notes) FROM partners"), QStringList({"400"}));
-    EXPECT_EQ(raw.column("SELECT country_id || lang || due_date || currency || '|' || birthdate "
-                         "FROM partners"),
+    EXPECT_EQ(raw.texts("SELECT length(notes) FROM partners"), QStringList({"400"}));
+    EXPECT_EQ(raw.texts("SELECT country_id || lang || due_date || currency || '|' || birthdate "
+                        "FROM partners"),
               QStringList({"200si8978|0000-00-00"}));
     // A field named without a value is written as NULL, not left to the default.
     upsert(db, "partners", {row({{"id", id}, {"lang", QVariant()}})});
-    EXPECT_EQ(raw.column("SELECT lang FROM partners"), QStringList({"<null>"}));
+    EXPECT_EQ(raw.texts("SELECT lang FROM partners"), QStringList({"<null>"}));
 
     EXPECT_EQ(SQLite::_escapeQuotes(text).toString(), "Gostilna Pri Janezu  C:logn");
     EXPECT_EQ(SQLite::_escapeQuotes(12.5), QVariant(12.5));
@@ -355,7 +355,7 @@ TEST_F(SQLiteTest, ValuesAreStoredExactlyAsGiven)
 
 TEST_F(SQLiteTest, ProgressPrecedesEachRowAndAFailureKeepsTheRowsBeforeIt)
 {
-    RawDb raw;
+    RawSqlite raw;
     Answer a = upsert(db, "categories", {row({{"id", 1}, {"title", "A"}})});
     EXPECT_EQ(a.types, QStringList({"sqlProgress", "sqlComplete"}));
     EXPECT_EQ(a.events[0].params(), row({{"current", 1}, {"total", 1}}));
@@ -368,12 +368,12 @@ TEST_F(SQLiteTest, ProgressPrecedesEachRowAndAFailureKeepsTheRowsBeforeIt)
     EXPECT_EQ(a.types, QStringList({"sqlProgress", "sqlProgress", "sqlProgress", "sqlError"}));
     EXPECT_EQ(a.events[2].params(), row({{"current", 3}, {"total", 5}}));
     EXPECT_TRUE(a.last().params().isEmpty());
-    EXPECT_EQ(raw.column("SELECT id FROM categories ORDER BY id"), QStringList({"1", "10", "11"}));
+    EXPECT_EQ(raw.texts("SELECT id FROM categories ORDER BY id"), QStringList({"1", "10", "11"}));
 }
 
 TEST_F(SQLiteTest, NamesOutsideTheSchemaFailBeforeAnythingIsWritten)
 {
-    RawDb raw;
+    RawSqlite raw;
     struct Case
     {
         const char* why;
@@ -397,7 +397,7 @@ TEST_F(SQLiteTest, NamesOutsideTheSchemaFailBeforeAnythingIsWritten)
             EXPECT_EQ(a.final(), "sqlError") << c.why << " " << mode.toStdString();
             EXPECT_EQ(a.types.count("sqlProgress"), 0) << c.why;
         }
-        EXPECT_EQ(raw.column("SELECT count(*) FROM articles"), QStringList({"0"})) << c.why;
+        EXPECT_EQ(raw.texts("SELECT count(*) FROM articles"), QStringList({"0"})) << c.why;
     }
     EXPECT_EQ(run(db,
                   [&] {
@@ -438,7 +438,7 @@ TEST_F(SQLiteTest, EmptyListsAnswerWithinTheCallOnceTheConnectionIsOpen)
 
 TEST_F(SQLiteTest, TruncateReplacesTheTableAndAFailedRefillLeavesItAsItWas)
 {
-    RawDb raw;
+    RawSqlite raw;
     upsert(db, "positions",
            {row({{"id", 1}, {"title", "Terasa"}}), row({{"id", 2}, {"title", "Bar"}})});
 
@@ -448,46 +448,47 @@ TEST_F(SQLiteTest, TruncateReplacesTheTableAndAFailedRefillLeavesItAsItWas)
     EXPECT_EQ(a.types,
               QStringList({"sqlTruncateComplete", "sqlProgress", "sqlProgress", "sqlComplete"}));
     EXPECT_EQ(a.last().params()["last_id"].toLongLong(), 8);
-    EXPECT_EQ(raw.column("SELECT title FROM positions ORDER BY id"),
+    EXPECT_EQ(raw.texts("SELECT title FROM positions ORDER BY id"),
               QStringList({"Miza 7", "Miza 8"}));
 
     a = upsert(db, "positions",
                {row({{"id", 9}, {"title", "x"}}), row({{"id", "bad"}, {"title", "y"}})},
                "truncate");
     EXPECT_EQ(a.final(), "sqlError");
-    EXPECT_EQ(raw.column("SELECT title FROM positions ORDER BY id"),
+    EXPECT_EQ(raw.texts("SELECT title FROM positions ORDER BY id"),
               QStringList({"Miza 7", "Miza 8"}));
 
     a = upsert(db, "positions", {}, "truncate");
     EXPECT_EQ(a.types, QStringList({"sqlTruncateComplete", "sqlComplete"}));
     EXPECT_TRUE(a.last().params().isEmpty());
-    EXPECT_EQ(raw.column("SELECT count(*) FROM positions"), QStringList({"0"}));
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM positions"), QStringList({"0"}));
 
     // The table is made again from the built-in definition, whatever the file had.
-    raw.exec("DROP TABLE categories_links");
-    raw.exec("CREATE TABLE categories_links (id INTEGER PRIMARY KEY, legacy TEXT)");
+    raw.execOrFail("DROP TABLE categories_links");
+    raw.execOrFail("CREATE TABLE categories_links (id INTEGER PRIMARY KEY, legacy TEXT)");
     a = upsert(db, "categories_links", {row({{"cat_id", 1}, {"art_id", 2}})}, "truncate");
     EXPECT_EQ(a.final(), "sqlComplete");
-    EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('categories_links')"),
+    EXPECT_EQ(raw.texts("SELECT name FROM pragma_table_info('categories_links')"),
               QStringList({"id", "cat_id", "art_id", "order_num"}));
 }
 
 TEST_F(SQLiteTest, DeleteRemovesTheRowsMatchingEveryFieldOfEachRow)
 {
-    RawDb raw;
-    raw.exec("INSERT INTO categories_links (cat_id, art_id) VALUES (1, 1), (1, 2), (2, 2), (3, 3)");
+    RawSqlite raw;
+    raw.execOrFail(
+        "INSERT INTO categories_links (cat_id, art_id) VALUES (1, 1), (1, 2), (2, 2), (3, 3)");
     Answer a = run(db, [&] {
         db->_sqlDelete("categories_links",
                        {row({{"cat_id", 1}, {"art_id", "2"}}), row({{"cat_id", 3}})});
     });
     EXPECT_EQ(a.types, QStringList({"sqlComplete"}));
     EXPECT_TRUE(a.last().params().isEmpty());
-    EXPECT_EQ(raw.column("SELECT cat_id || '-' || art_id FROM categories_links ORDER BY id"),
+    EXPECT_EQ(raw.texts("SELECT cat_id || '-' || art_id FROM categories_links ORDER BY id"),
               QStringList({"1-1", "2-2"}));
     // A row without fields would empty the table: refused.
     EXPECT_EQ(run(db, [&] { db->_sqlDelete("categories_links", {QVariantMap()}); }).final(),
               "sqlError");
-    EXPECT_EQ(raw.column("SELECT count(*) FROM categories_links"), QStringList({"2"}));
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM categories_links"), QStringList({"2"}));
 }
 
 TEST_F(SQLiteTest, SeveralConnectionsWorkOnTheFileAtOnce)
@@ -508,12 +509,12 @@ TEST_F(SQLiteTest, SeveralConnectionsWorkOnTheFileAtOnce)
     ASSERT_TRUE(rb.waitFor({"sqlComplete", "sqlError"}).has_value());
     EXPECT_EQ(ra.count("sqlError") + rb.count("sqlError"), 0);
 
-    RawDb raw;
-    EXPECT_EQ(raw.column(QString("SELECT note FROM deposits WHERE id = %1")
-                             .arg(ra.last("sqlComplete")->params()["last_id"].toLongLong())),
+    RawSqlite raw;
+    EXPECT_EQ(raw.texts(QString("SELECT note FROM deposits WHERE id = %1")
+                            .arg(ra.last("sqlComplete")->params()["last_id"].toLongLong())),
               QStringList({"a49"}));
-    EXPECT_EQ(raw.column(QString("SELECT note FROM deposits WHERE id = %1")
-                             .arg(rb.last("sqlComplete")->params()["last_id"].toLongLong())),
+    EXPECT_EQ(raw.texts(QString("SELECT note FROM deposits WHERE id = %1")
+                            .arg(rb.last("sqlComplete")->params()["last_id"].toLongLong())),
               QStringList({"b49"}));
     EXPECT_EQ(query(db, "SELECT count(*) AS n FROM deposits").value(0).toMap()["n"].toInt(), 100);
 }
@@ -529,8 +530,8 @@ TEST_F(SQLiteTest, ADroppedObjectFinishesItsWorkAndDeliversNothing)
     temp.reset();
     testloop::runUntilIdle();
     EXPECT_EQ(delivered, 0);
-    RawDb raw;
-    EXPECT_EQ(raw.column("SELECT title FROM categories WHERE id = 5"), QStringList({"kept"}));
+    RawSqlite raw;
+    EXPECT_EQ(raw.texts("SELECT title FROM categories WHERE id = 5"), QStringList({"kept"}));
 }
 
 TEST_F(SQLiteTest, AConnectionWaitsForAnotherThatHoldsTheFile)
@@ -554,6 +555,6 @@ TEST_F(SQLiteTest, AConnectionWaitsForAnotherThatHoldsTheFile)
     const Answer a = upsert(db, "deposits", {row({{"id", "new"}, {"note", "ours"}})});
     other.join();
     EXPECT_EQ(a.final(), "sqlComplete");
-    RawDb raw;
-    EXPECT_EQ(raw.column("SELECT note FROM deposits ORDER BY id"), QStringList({"other", "ours"}));
+    RawSqlite raw;
+    EXPECT_EQ(raw.texts("SELECT note FROM deposits ORDER BY id"), QStringList({"other", "ours"}));
 }

@@ -1,5 +1,5 @@
-#include "core/RawDb.h"
 #include "core/SQLite.h"
+#include "support/RawSqlite.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -48,8 +49,8 @@ TEST(SQLiteWorker, ALargeRefillReportsProgressWhileItRunsAndFramesGoOn)
     TempDataDir dir;
     auto db = SQLite::create();
     ASSERT_TRUE(repaired(db));
-    RawDb raw;
-    raw.exec("INSERT INTO articles (id, title) VALUES (1, 'before')");
+    RawSqlite raw;
+    raw.execOrFail("INSERT INTO articles (id, title) VALUES (1, 'before')");
 
     constexpr int kRows = 20000;
     int frames = 0;
@@ -69,7 +70,7 @@ TEST(SQLiteWorker, ALargeRefillReportsProgressWhileItRunsAndFramesGoOn)
             {e.params().value("current").toInt(), e.params().value("total").toInt(), frames});
         if (progress.size() == 1) {
             // Another connection still sees the table as it was: the refill has not ended.
-            visibleAtFirst = raw.column("SELECT title FROM articles");
+            visibleAtFirst = raw.texts("SELECT title FROM articles");
         }
     });
     EventRecorder finals(db->dispatcher(), kFinals);
@@ -94,7 +95,7 @@ TEST(SQLiteWorker, ALargeRefillReportsProgressWhileItRunsAndFramesGoOn)
     // The frame timer fired between the first and the last progress event: the UI thread
     // was free while the rows were written.
     EXPECT_GT(progress.last().frames, progress.first().frames);
-    EXPECT_EQ(raw.column("SELECT count(*) FROM articles"), QStringList({QString::number(kRows)}));
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM articles"), QStringList({QString::number(kRows)}));
 }
 
 TEST(SQLiteWorker, TheGroupRunsOnTheWorkerAndIsReleasedOnThisThread)
@@ -152,11 +153,11 @@ TEST(SQLiteWorker, ADroppedObjectRunsEverythingQueuedOnItInOrder)
     testloop::runUntilIdle();
 
     EXPECT_EQ(delivered, 0);
-    RawDb raw;
-    EXPECT_EQ(raw.column("SELECT title || ':' || count(*) FROM articles GROUP BY title "
-                         "ORDER BY title"),
+    RawSqlite raw;
+    EXPECT_EQ(raw.texts("SELECT title || ':' || count(*) FROM articles GROUP BY title "
+                        "ORDER BY title"),
               QStringList({"a:1000", "b:1000"}));
-    EXPECT_EQ(raw.column("SELECT note FROM deposits"), QStringList({"last"}));
+    EXPECT_EQ(raw.texts("SELECT note FROM deposits"), QStringList({"last"}));
 }
 
 // The application ends with work still queued on an object: the work runs to its end and the
@@ -185,7 +186,7 @@ TEST(SQLiteWorker, TheProgramEndingWithWorkQueuedLosesNoWrite)
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
-    RawDb raw;
-    EXPECT_EQ(raw.column("SELECT count(*) FROM articles"), QStringList({"5000"}));
-    EXPECT_EQ(raw.column("SELECT note FROM deposits"), QStringList({"committed"}));
+    RawSqlite raw;
+    EXPECT_EQ(raw.texts("SELECT count(*) FROM articles"), QStringList({"5000"}));
+    EXPECT_EQ(raw.texts("SELECT note FROM deposits"), QStringList({"committed"}));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 RawSqlite::RawSqlite() : RawSqlite(AppPaths::filePath("data.db"), Mode::ReadWrite, 5000) {}
@@ -104,4 +105,30 @@ bool RawSqlite::refuseInserts(const QString& table, int times)
                        "END;")
             .arg(times)
             .arg(table));
+}
+
+void RawSqlite::execOrFail(const QString& sql)
+{
+    ASSERT_TRUE(exec(sql)) << m_error.toStdString();
+}
+
+QStringList RawSqlite::texts(const QString& sql)
+{
+    const std::optional<QVariantList> values = column(sql);
+    EXPECT_TRUE(values.has_value()) << m_error.toStdString();
+    QStringList out;
+    for (const QVariant& v : values.value_or(QVariantList())) {
+        out << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+    }
+    return out;
+}
+
+QStringList RawSqlite::columnsOf(const QString& table)
+{
+    return texts(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
+}
+
+int RawSqlite::schemaVersion()
+{
+    return texts(QStringLiteral("PRAGMA schema_version")).value(0).toInt();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -37,6 +38,13 @@ public:
     // Makes the next `times` inserts into `table` fail (all of them with -1).
     bool refuseInserts(const QString& table, int times);
     sqlite3* handle() const { return m_db; }
+
+    // For a test's own checks, where a statement that fails fails the test.
+    void execOrFail(const QString& sql);
+    // The first column of every row, as text (NULL as "<null>").
+    QStringList texts(const QString& sql);
+    QStringList columnsOf(const QString& table);
+    int schemaVersion();
 
 private:
     sqlite3_stmt* prepare(const QString& sql);
