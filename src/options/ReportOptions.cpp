@@ -34,17 +34,11 @@ ReportOptions::ReportOptions(QGraphicsItem* dialogParent, QGraphicsItem* parent)
     m_left = new CustomButton(QStringLiteral("left_btn"), kArrowSize, CustomButton::Look::Neutral,
                               true, 4, this);
     m_left->_changeText(QStringLiteral("&lt;"));
-    m_left->onClick(this, [this] {
-        m_currDate = shiftDate(m_currDate, -1);
-        loadDay();
-    });
+    m_left->onClick(this, [this] { stepDay(-1); });
     m_right = new CustomButton(QStringLiteral("right_btn"), kArrowSize, CustomButton::Look::Neutral,
                                true, 4, this);
     m_right->_changeText(QStringLiteral("&gt;"));
-    m_right->onClick(this, [this] {
-        m_currDate = shiftDate(m_currDate, 1);
-        loadDay();
-    });
+    m_right->onClick(this, [this] { stepDay(1); });
     m_msg = new MsgDialog(dialogParent);
     m_msg->setName(QStringLiteral("report_msg_dialog_mc"));
     // A late "complete" of a day no longer asked for is dropped: only the last request shows.
@@ -97,7 +91,7 @@ QString ReportOptions::businessDate(const QString& now, const QVariantMap& row)
 
 void ReportOptions::build()
 {
-    ++m_opening;
+    ++m_dateRequest;
     if (!m_list) {
         const QRectF a = area();
         m_list = new ReportList(QRectF(Theme::padding, kListTop, a.width() - 2 * Theme::padding,
@@ -133,20 +127,28 @@ void ReportOptions::chooseBusinessDate()
     }
     m_currDateTime = FormatHelper::_getNow(true);
     const QDate yesterday = ReportWindow::parseDate(shiftDate(m_currDate, -1));
-    const int opening = m_opening;
+    const int request = m_dateRequest;
     DbQuery::query(m_db, this,
                    QStringLiteral("SELECT id, time_start, time_end FROM schedule WHERE enabled=1 "
                                   "AND day=:day ORDER BY order_num, id LIMIT 1;"),
                    {{QStringLiteral("day"), QString::number(ReportWindow::scheduleDay(yesterday))}},
-                   [this, opening](bool ok, const QVariantList& rows) {
+                   [this, request](bool ok, const QVariantList& rows) {
                        // A failed query loads nothing at this opening; the arrows still work.
-                       if (!ok || opening != m_opening || !isOpen()) {
+                       // A day stepped to meanwhile stays: the last request is shown.
+                       if (!ok || request != m_dateRequest || !isOpen()) {
                            return;
                        }
                        m_currDate = businessDate(
                            m_currDateTime, rows.isEmpty() ? QVariantMap() : rows.first().toMap());
                        loadDay();
                    });
+}
+
+void ReportOptions::stepDay(int days)
+{
+    ++m_dateRequest;
+    m_currDate = shiftDate(m_currDate, days);
+    loadDay();
 }
 
 void ReportOptions::loadDay()

@@ -49,6 +49,7 @@ protected:
 
 private:
     void chooseBusinessDate();
+    void stepDay(int days);
     void loadDay();
     void print();
     void printEnded(bool ok, const QVariantMap& error);
@@ -63,7 +64,8 @@ private:
     QString m_currDate;
     QString m_currDateTime;
     QString m_shownDate;
-    int m_opening = 0;
+    // Counts openings and arrow taps; the business date answers only the one it was asked for.
+    int m_dateRequest = 0;
     bool m_loading = false;
     bool m_printing = false;
 };

@@ -289,9 +289,11 @@ void ScreenActivate::awaitReply(std::function<void(const QVariantMap& data)> onD
     ZelvikAPI::addEventListener(QStringLiteral("complete"), this,
                                 [this, onData, onFailed](const CustomEvent& e) {
                                     stopListening();
+                                    // The back office may refuse with status 0 or within an
+                                    // accepted reply; either way its data says why. A reply
+                                    // without data cannot be read and counts as failed.
                                     const QVariant data = e.params().value(QStringLiteral("data"));
-                                    if (e.params().value(QStringLiteral("status")).toInt() != 1 ||
-                                        data.metaType().id() != QMetaType::QVariantMap) {
+                                    if (data.metaType().id() != QMetaType::QVariantMap) {
                                         onFailed();
                                         return;
                                     }

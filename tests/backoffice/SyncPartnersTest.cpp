@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 
 #include "backoffice/Sync/SyncPartners.h"
+#include "core/FormatHelper.h"
 #include "core/Settings.h"
 
 namespace {
@@ -87,6 +88,25 @@ TEST_F(SyncPartnersTest, AFailedMergeWritesNothingAndKeepsTheWindow)
     exec("DROP TRIGGER refuse_partner");
     EXPECT_EQ(sync({"partners"}).finalType(), "syncComplete");
     EXPECT_EQ(count("partners"), 5);
+}
+
+// A pull that names no change time moves the window to the device's time, so the next pull
+// does not ask for the same span again.
+TEST_F(SyncPartnersTest, AnEmptyPullMovesTheWindowToTheDevicesTime)
+{
+    // The back office answers only changes after the window: none. The window lies ahead of
+    // every clock here, so the device's time is told apart from a window left in place.
+    const QString latest = QStringLiteral("2999-01-01 00:00:00");
+    Settings::_writeLocalSettings("last_sync_partners", latest);
+    const QString before = FormatHelper::_getNow(true);
+    const Run r = sync({"partners"});
+    const QString after = FormatHelper::_getNow(true);
+    ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+    ASSERT_EQ(m_sim->requests().last().value("fields").toMap().value("last_sync"), latest);
+    const QString window = Settings::text("last_sync_partners");
+    EXPECT_GE(window.toStdString(), before.toStdString());
+    EXPECT_LE(window.toStdString(), after.toStdString());
+    EXPECT_EQ(count("partners"), 0);
 }
 
 TEST_F(SyncPartnersTest, TheWindowIsTheLatestChangeLessASecond)

@@ -2,6 +2,7 @@
 
 #include "backoffice/Sync/Sync.h"
 #include "backoffice/ZelvikAPI.h"
+#include "core/LangPack.h"
 #include "core/Settings.h"
 
 #include <QTcpServer>
@@ -66,6 +67,57 @@ TEST_F(SyncRunTest, ASettingsTypeDecidesTheSwitchesOfTheLaterTypes)
     const Run r = sync({"settings", "partners"});
     EXPECT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
     EXPECT_TRUE(m_sim->actions().contains("get_partners"));
+}
+
+// A type's switch is on when its text reads as a number other than 0. The checkout asks for
+// "transactions" under the same rule, so a run must not skip what the checkout asked for.
+TEST_F(SyncRunTest, ATypeRunsWhenItsSwitchReadsAsANumberOtherThanZero)
+{
+    struct Gate
+    {
+        const char* type;
+        const char* key;
+        const char* statusKey;
+    };
+    const QList<Gate> gates = {
+        {"partners", "partners", "sync_partners"},
+        {"positions", "positions", "sync_positions_data"},
+        {"shifts", "shifts", "sync_shifts"},
+        {"deposits", "cash_deposit", "sync_deposits"},
+        {"transactions", "payment_bankart", "sync_transactions"},
+        {"delivery_orders", "delivery_orders", "sync_delivery_orders"},
+    };
+    struct Case
+    {
+        const char* value;
+        bool on;
+    };
+    const QList<Case> cases = {{"1", true},    {"2", true},  {"-1", true},   {" 3 ", true},
+                               {"0.5", true},  {"0", false}, {"0.0", false}, {"", false},
+                               {"yes", false}, {"1x", false}};
+    QStringList types;
+    for (const Gate& g : gates) {
+        types << g.type;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+        for (const Gate& g : gates) {
+            Settings::_writeLocalSettings(g.key, c.value);
+        }
+        Settings::_writeLocalSettings("payment_moneta", "0");
+        const Run r = sync(types);
+        ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+        for (const Gate& g : gates) {
+            EXPECT_EQ(r.texts().contains(LangPack::tr(g.statusKey)), c.on) << g.type;
+        }
+    }
+
+    // Either payment switch lets the transactions run.
+    Settings::_writeLocalSettings("payment_bankart", "0");
+    Settings::_writeLocalSettings("payment_moneta", "2");
+    const Run r = sync({"transactions"});
+    ASSERT_EQ(r.finalType(), "syncComplete");
+    EXPECT_TRUE(r.texts().contains(LangPack::tr("sync_transactions")));
 }
 
 TEST_F(SyncRunTest, ErrorsCarryTheirNumberAfterTheirText)

@@ -1,6 +1,8 @@
 #include "ScriptedPeer.h"
 #include "SyncFixture.h"
 
+#include "backoffice/ZelvikAPI.h"
+#include "core/FormatHelper.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 
@@ -38,6 +40,50 @@ TEST_F(SyncScriptedTest, APartnerWithoutAKeyUpdatesOnlyTheOneKnownByItsId)
     EXPECT_EQ(value("SELECT fax FROM partners WHERE synced_remote_id = 1002"), "01 222");
     EXPECT_EQ(value("SELECT discount FROM partners WHERE synced_remote_id = 1002").toDouble(), 5.5);
     EXPECT_EQ(Settings::text("last_sync_partners"), "2026-03-01 10:59:59");
+}
+
+TEST_F(SyncScriptedTest, APullWithoutAReadableChangeTimeTakesTheDevicesTime)
+{
+    Settings::_writeLocalSettings("partners", "1");
+    struct Case
+    {
+        const char* name;
+        QByteArray rows;
+        // Empty: the device's time at the end of the pull.
+        QString window;
+    };
+    const QList<Case> cases = {
+        {"no change time", R"([{"id":1,"title":"A","sync_key":"a"}])", {}},
+        {"unreadable change times",
+         R"([{"id":2,"title":"B","sync_key":"b","sync_last_change":"soon"},
+             {"id":3,"title":"C","sync_key":"c","sync_last_change":""}])",
+         {}},
+        {"empty list", "[]", {}},
+        {"one readable among them",
+         R"([{"id":4,"title":"D","sync_key":"d","sync_last_change":"later"},
+             {"id":5,"title":"E","sync_key":"e","sync_last_change":"2026-03-02 08:00:00"}])",
+         "2026-03-02 07:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::_writeLocalSettings("last_sync_partners", "2026-01-01 00:00:00");
+        if (ZelvikAPI::_loged_in()) {
+            m_peer.script({R"({"status":1})"});
+        }
+        m_peer.script({R"({"status":1,"data":)" + c.rows + "}"});
+        const QString before = FormatHelper::_getNow(true);
+        const Run r = sync({"partners"});
+        const QString after = FormatHelper::_getNow(true);
+        ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+        const QString window = Settings::text("last_sync_partners");
+        if (c.window.isEmpty()) {
+            EXPECT_GE(window.toStdString(), before.toStdString());
+            EXPECT_LE(window.toStdString(), after.toStdString());
+        } else {
+            EXPECT_EQ(window, c.window);
+        }
+    }
+    EXPECT_EQ(value("SELECT group_concat(sync_key, ',') FROM partners"), "a,b,c,d,e");
 }
 
 TEST_F(SyncScriptedTest, SettingsValuesAreStoredAsText)

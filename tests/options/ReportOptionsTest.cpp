@@ -1,5 +1,6 @@
 #include "OptionsFixture.h"
 
+#include "core/FormatHelper.h"
 #include "core/Settings.h"
 #include "documents/ReportHandler.h"
 #include "options/Documents/DocumentPrintDialog.h"
@@ -309,6 +310,51 @@ TEST_F(ReportApp, OpensOnYesterdayWhileItsHoursRunPastMidnight)
     EXPECT_EQ(report()->shownDate(), "2026-03-15");
     dbRows("UPDATE schedule SET time_end='05:00:00' WHERE id=1");
     menu()->_closeMenu(true);
+    openReport();
+    EXPECT_EQ(report()->shownDate(), "2026-03-14");
+}
+
+// The opening-hours query answers after the arrows were used: the arrows' day stays.
+TEST_F(ReportApp, ArrowsTappedWhileTheOpeningHoursAreReadWin)
+{
+    clock.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(1, 30)));
+    signIn();
+    Settings::_writeLocalSettings("schedule", "1");
+    dbRows("DELETE FROM schedule");
+    // Saturday 2026-03-14 runs past midnight: the screen alone would open on the 14th.
+    dbRows("INSERT INTO schedule (id, enabled, day, time_start, time_end, order_num) VALUES "
+           "(1, 1, 7, '20:00:00', '05:00:00', 1)");
+    struct Case
+    {
+        const char* name;
+        QList<int> steps; // -1 the left arrow, +1 the right one
+        QString day;
+    };
+    const QList<Case> cases = {
+        {"right", {1}, "2026-03-16"},
+        {"left twice", {-1, -1}, "2026-03-13"},
+        {"left and right", {-1, 1}, "2026-03-15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSideMenu();
+        // The entry and the arrows within one turn of the loop: the query has not answered.
+        press(menu()->entry("report"));
+        ReportOptions* r = report();
+        for (int step : c.steps) {
+            press(step < 0 ? r->leftArrow() : r->rightArrow());
+        }
+        ASSERT_EQ(r->currDate(), c.day);
+        settle(300);
+        ASSERT_TRUE(pump([&] { return !r->isLoading(); }));
+        settle(300);
+        EXPECT_EQ(r->currDate(), c.day);
+        EXPECT_EQ(r->shownDate(), c.day);
+        EXPECT_EQ(r->titleField()->text(), "Report, " + FormatHelper::_formatDateAsString(c.day));
+        menu()->_closeMenu(true);
+        settle(600);
+    }
+    // Untouched, the same opening still shows the business day.
     openReport();
     EXPECT_EQ(report()->shownDate(), "2026-03-14");
 }

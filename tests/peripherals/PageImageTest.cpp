@@ -120,6 +120,40 @@ TEST_F(PageImageRender, LinesAndPositions)
     EXPECT_EQ(items(*p).last()->pos(), QPointF(0, 0));
 }
 
+// Text collected before a QR code on the same line stays collected: the code comes first and
+// the text is drawn below it, at x 0, when the line closes.
+TEST_F(PageImageRender, TextBeforeAQrCodeIsDrawnBelowItAtTheLineClose)
+{
+    struct Case
+    {
+        const char* name;
+        const char* markup;
+        const char* line;
+    };
+    const QList<Case> cases = {
+        {"closed by new_line", R"(<text>Total</text><barcode>AB</barcode><new_line></new_line>)",
+         "Total"},
+        {"more text after the code",
+         R"(<text>Sum </text><barcode size="3" align="center">AB</barcode><text align="right">9,90</text><new_line></new_line>)",
+         "Sum 9,90"},
+        {"closed by a full text row",
+         R"(<text>A</text><barcode align="right">AB</barcode><text cols="6" empty="false">b</text>)",
+         "Ab     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = page(QString::fromUtf8(c.markup));
+        ASSERT_EQ(items(*p).size(), 2);
+        auto* qr = dynamic_cast<ImageItem*>(items(*p)[0]);
+        ASSERT_TRUE(qr);
+        EXPECT_EQ(qr->pos().y(), 0);
+        PrintTextItem* line = text(items(*p)[1]);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->plainText(), c.line);
+        EXPECT_EQ(line->pos(), QPointF(0, qr->size().height()));
+    }
+}
+
 TEST_F(PageImageRender, WrapsOnlyLinesWiderThanThePage)
 {
     auto p = page(QStringLiteral("<text cols=\"42\" style=\"bold\">%1</text><new_line></new_line>"
@@ -136,14 +170,15 @@ TEST_F(PageImageRender, WrapsOnlyLinesWiderThanThePage)
 
 TEST_F(PageImageRender, ChoicesWhereTheRulesLeaveItOpen)
 {
-    // A code after text on the same line ends that line first; the text is not lost.
+    // A notice after text on the same line ends that line first; the text is not lost. Text
+    // before a QR code waits for the next line close below the code.
     auto p = page(
-        R"(<text>Total</text><barcode type="2">1</barcode><text>x</text><barcode>7</barcode>)");
+        R"(<text>Total</text><barcode type="2">1</barcode><text>x</text><barcode>7</barcode><new_line></new_line>)");
     ASSERT_EQ(items(*p).size(), 4);
     EXPECT_EQ(text(items(*p)[0])->plainText(), "Total");
     EXPECT_EQ(text(items(*p)[1])->plainText(), "Not supported");
-    EXPECT_EQ(text(items(*p)[2])->plainText(), "x");
-    EXPECT_TRUE(dynamic_cast<ImageItem*>(items(*p)[3]));
+    EXPECT_TRUE(dynamic_cast<ImageItem*>(items(*p)[2]));
+    EXPECT_EQ(text(items(*p)[3])->plainText(), "x");
     EXPECT_GT(items(*p)[3]->pos().y(), items(*p)[2]->pos().y());
 
     // Without an invoice template the page is 42 columns wide.

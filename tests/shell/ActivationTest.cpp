@@ -113,3 +113,103 @@ TEST_F(ShellApp, FailedRequestsTakeTheFailedPath)
     ASSERT_TRUE(pump([&] { return screenActivate() && screenActivate() != act; }, 45000));
     EXPECT_EQ(screenActivate()->currentSlide(), "welcome");
 }
+
+// The back office refuses a registration or an activation either inside an accepted reply or
+// with `status` 0; the screen reads the reply's data in both forms.
+class ActivationRefusals : public ShellApp, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    // Taps `button` and waits for the outcome: the touch blocker released.
+    void tapAndWait(CustomButton* button)
+    {
+        tap(button);
+        ASSERT_TRUE(pump([&] { return !main->preventTouch()->isActive(); }));
+        settle(600);
+    }
+    int lastReplyStatus(const QString& action) const
+    {
+        int status = -1;
+        for (const QVariantMap& r : sim->requests()) {
+            if (r.value("action") == action) {
+                status = r.value("reply_status").toInt();
+            }
+        }
+        return status;
+    }
+};
+
+TEST_P(ActivationRefusals, TheScreenReadsTheRefusal)
+{
+    const QString status = QString::fromLatin1(GetParam());
+    startSim({"--refusal-status", status});
+    Settings::_writeLocalSettings("device_lang", "en");
+    startMain();
+    ASSERT_TRUE(pump([&] { return screenActivate() && !main->preload()->isVisible(); }));
+    ScreenActivate* act = screenActivate();
+
+    // An address in use: named as such; the typed values stay, nothing is stored.
+    act->_switchSlide("register");
+    CustomLoginInput* name = act->input("register_name_input");
+    CustomLoginInput* company = act->input("register_company_input");
+    CustomLoginInput* email = act->input("register_email_input");
+    name->_setInputValue("Mojca Kranjc");
+    company->_setInputValue("Pekarna Kranjc");
+    email->_setInputValue(BackofficeSim::demoUser());
+    tapAndWait(act->button("register_register_button"));
+    EXPECT_EQ(lastReplyStatus("register"), status.toInt());
+    TextField* error = act->field("register_error_mc");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(),
+              QString("E-mail %1 is already in use!").arg(BackofficeSim::demoUser()));
+    EXPECT_EQ(email->currentFrame(), 3);
+    EXPECT_EQ(name->_getInputValue(), "Mojca Kranjc");
+    EXPECT_EQ(email->_getInputValue(), BackofficeSim::demoUser());
+    EXPECT_EQ(act->button("register_register_button")->label(), "Register");
+    EXPECT_TRUE(Settings::secret("user").isEmpty());
+
+    act->_switchSlide("activate");
+    CustomLoginInput* user = act->input("act_username_input");
+    CustomLoginInput* pass = act->input("act_password_input");
+    CustomLoginInput* code = act->input("act_code_input");
+    struct Case
+    {
+        const char* name;
+        const char* password;
+        const char* code;
+        bool passwordMarked;
+        bool codeMarked;
+    };
+    const QList<Case> cases = {
+        {"wrong password", "wrong", "DEMO2026", true, false},
+        {"wrong code", "demo", "NOPE1234", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->_setInputValue(BackofficeSim::demoUser());
+        pass->_setInputValue(c.password);
+        code->_setInputValue(c.code);
+        pass->gotoAndStop(1);
+        code->gotoAndStop(1);
+        tapAndWait(act->button("act_activate_button"));
+        EXPECT_EQ(lastReplyStatus("activate"), status.toInt());
+        EXPECT_EQ(pass->currentFrame() == 3, c.passwordMarked);
+        EXPECT_EQ(pass->_getInputValue(), c.passwordMarked ? "" : c.password);
+        EXPECT_EQ(code->currentFrame() == 3, c.codeMarked);
+        EXPECT_EQ(code->_getInputValue(), c.code);
+        EXPECT_EQ(act->currentSlide(), "activate");
+        EXPECT_EQ(act->button("act_activate_button")->label(), "Activate");
+        EXPECT_TRUE(Settings::secret("user").isEmpty());
+    }
+
+    pass->_setInputValue(BackofficeSim::demoPassword());
+    code->_setInputValue(BackofficeSim::demoCode());
+    tap(act->button("act_activate_button"));
+    ASSERT_TRUE(pump([&] { return screenMain() != nullptr; }));
+    EXPECT_EQ(Settings::secret("user"), BackofficeSim::demoUser());
+    EXPECT_EQ(lastReplyStatus("activate"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyForms, ActivationRefusals, ::testing::Values("1", "0"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string("status") + param.param;
+                         });

@@ -201,7 +201,7 @@ QJsonObject ApiHandler::doRegister(const Fields& f, const Fault& fault)
         refusal = QStringLiteral("Elektronski naslov je že v uporabi");
     }
     if (!refusal.isEmpty()) {
-        return ok(
+        return refusedWithData(
             QJsonObject{{QStringLiteral("registered"), false}, {QStringLiteral("msg"), refusal}});
     }
     // The new account's code belongs to the registering device.
@@ -210,6 +210,13 @@ QJsonObject ApiHandler::doRegister(const Fields& f, const Fault& fault)
                           {QStringLiteral("username"), mail},
                           {QStringLiteral("password"), password},
                           {QStringLiteral("activation_code"), code}});
+}
+
+QJsonObject ApiHandler::refusedWithData(const QJsonObject& data) const
+{
+    QJsonObject env = ok(data);
+    env.insert(QStringLiteral("status"), m_ctx.options.refusalStatus);
+    return env;
 }
 
 QJsonObject ApiHandler::doActivate(const Fields& f, const Fault& fault)
@@ -229,7 +236,7 @@ QJsonObject ApiHandler::doActivate(const Fields& f, const Fault& fault)
         error = 3;
     }
     if (error) {
-        return ok(
+        return refusedWithData(
             QJsonObject{{QStringLiteral("activated"), false}, {QStringLiteral("error"), error}});
     }
     m_ctx.accounts.bind(user, device, f.value(QStringLiteral("device_os")));

@@ -31,6 +31,8 @@ private:
                          qint64 requestId);
     QJsonObject doRegister(const Fields& f, const Fault& fault);
     QJsonObject doActivate(const Fields& f, const Fault& fault);
+    // A refused registration or activation: its data under the status the options name.
+    QJsonObject refusedWithData(const QJsonObject& data) const;
     QJsonObject doConnect(const Fields& f, Session& s);
     QJsonObject signedInAction(const QString& action, const Fields& f, Session& s,
                                const Fault& fault, qint64 requestId);

@@ -52,6 +52,11 @@ bool SimOptions::parse(const QStringList& args, SimOptions& out, QString& error)
             if (!number(a, v, out.monetaValiditySec)) {
                 return false;
             }
+        } else if (a == QLatin1String("--refusal-status")) {
+            if (!number(a, v, out.refusalStatus) || out.refusalStatus > 1) {
+                error = QStringLiteral("--refusal-status needs 0 or 1");
+                return false;
+            }
         } else if (a == QLatin1String("--fault")) {
             out.faults << v;
         } else if (a == QLatin1String("--set")) {

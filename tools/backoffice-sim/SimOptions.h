@@ -9,6 +9,7 @@
 //                  [--session-ttl SECONDS] [--moneta-polls N] [--moneta-outcome O]
 //                  [--moneta-validity SECONDS] [--fault ACTION=KIND[:PARAM][*TIMES]]...
 //                  [--set KEY=VALUE]...
+//                  [--refusal-status 0|1]
 struct SimOptions
 {
     quint16 port = 0;
@@ -23,6 +24,8 @@ struct SimOptions
     int monetaValiditySec = 180;
     QStringList faults;              // as given, parsed by Faults
     QMap<QString, QString> settings; // overrides of flat get_settings fields
+    // The envelope status of a refused registration or activation (its data says why).
+    int refusalStatus = 1;
 
     // False with `error` set when the arguments cannot be used.
     static bool parse(const QStringList& args, SimOptions& out, QString& error);

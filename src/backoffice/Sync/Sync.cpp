@@ -203,6 +203,17 @@ bool Sync::_syncInProgress()
     return rs().inProgress;
 }
 
+namespace {
+
+// A type's switch is on when its text reads as a number other than 0, the rule the callers
+// that ask for the type apply as well (the checkout for "transactions").
+bool gateOn(const QString& key)
+{
+    return Settings::number(key) != 0;
+}
+
+} // namespace
+
 bool Sync::typeRuns(const QString& type)
 {
     using namespace SettingsKeys;
@@ -212,22 +223,22 @@ bool Sync::typeRuns(const QString& type)
         return true;
     }
     if (type == QLatin1String("partners")) {
-        return Settings::isOn(partners);
+        return gateOn(partners);
     }
     if (type == QLatin1String("positions")) {
-        return Settings::isOn(positions);
+        return gateOn(positions);
     }
     if (type == QLatin1String("shifts")) {
-        return Settings::isOn(shifts);
+        return gateOn(shifts);
     }
     if (type == QLatin1String("deposits")) {
-        return Settings::isOn(cash_deposit);
+        return gateOn(cash_deposit);
     }
     if (type == QLatin1String("transactions")) {
-        return Settings::isOn(payment_bankart) || Settings::isOn(payment_moneta);
+        return gateOn(payment_bankart) || gateOn(payment_moneta);
     }
     if (type == QLatin1String("delivery_orders")) {
-        return Settings::isOn(delivery_orders);
+        return gateOn(delivery_orders);
     }
     return false;
 }

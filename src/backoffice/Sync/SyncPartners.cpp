@@ -150,9 +150,10 @@ void SyncPartners::mergePartners(const QVariantList& partners)
             if (total > 0) {
                 progress.deliver(total, total);
             }
-            if (!next.isEmpty()) {
-                Settings::_writeLocalSettings(SettingsKeys::last_sync_partners, next);
-            }
+            // A reply that names no change time still moves the window on, from the device's
+            // clock at the end of the write.
+            Settings::_writeLocalSettings(SettingsKeys::last_sync_partners,
+                                          next.isEmpty() ? FormatHelper::_getNow(true) : next);
             complete();
         });
 }

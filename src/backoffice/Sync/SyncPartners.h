@@ -10,7 +10,8 @@ public:
     void _exec() override;
 
     // The pull window's next start: the latest change time of the reply less one second, on the
-    // back office's clock; an empty text when the reply names none.
+    // back office's clock; an empty text when the reply names none (the step then takes the
+    // device's time).
     static QString nextLastSync(const QVariantList& partners);
 
 private:

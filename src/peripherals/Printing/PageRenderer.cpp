@@ -110,11 +110,11 @@ void PageRenderer::barcode(PageImage& page, const TemplateBlock& block)
 {
     if (block.value.isEmpty())
         return;
-    // A code after text on the same line ends that line first.
-    if (!page._printRowText.isEmpty())
-        closeLine(page);
     const int type = block.number(QStringLiteral("type"), 1);
     if (type != 1) {
+        // A notice after text on the same line ends that line first, so the text is not lost.
+        if (!page._printRowText.isEmpty())
+            closeLine(page);
         page._printRowText =
             type == 2 || type == 3 ? QStringLiteral("Not supported") : QStringLiteral("Unknown");
         closeLine(page);
@@ -138,5 +138,6 @@ void PageRenderer::barcode(PageImage& page, const TemplateBlock& block)
         x = pageWidth - w;
     item->setPos(x, page._printY());
     page.addChild(item);
+    // Text collected for the line stays collected and is drawn below the code when it closes.
     page.moveTo(0, page.contentHeight());
 }
