@@ -29,7 +29,8 @@ ReplyGuard::ReplyGuard(QNetworkReply* reply, qint64 maxBytes)
 
 ReplyGuard::~ReplyGuard()
 {
-    if (m_timer) {
+    // A timer of an earlier clock is gone already, and its id may name another one now.
+    if (m_timer && m_clockGeneration == Clock::backendGeneration()) {
         Clock::clearTimer(m_timer);
     }
 }
@@ -54,6 +55,7 @@ void ReplyGuard::readMore()
 
 void ReplyGuard::armDeadline(qint64 inMs)
 {
+    m_clockGeneration = Clock::backendGeneration();
     m_timer = Clock::setTimeout(
         inMs,
         [this] {

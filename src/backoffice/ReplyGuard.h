@@ -48,5 +48,6 @@ private:
     qint64 m_sent = 0;
     QByteArray m_body;
     Clock::TimerId m_timer = 0;
+    quint64 m_clockGeneration = 0;
     QString m_breach;
 };
