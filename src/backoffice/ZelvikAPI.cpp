@@ -3,6 +3,7 @@
 #include "backoffice/ApiResponse.h"
 #include "backoffice/BackofficeAddress.h"
 #include "backoffice/DeviceId.h"
+#include "backoffice/ReplyGuard.h"
 #include "core/NumberText.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
@@ -41,6 +42,7 @@ struct State
     int globalErrorCount = 0;
     bool disableApi = false;
     int autoReconnectTries = 0;
+    qint64 maxReplyBytes = ReplyGuard::kDefaultMaxBytes;
     // The action in hand has been replayed after a sign-in; a second expiry ends it.
     bool replayed = false;
     // Replies of requests sent before the last _init are dropped.
@@ -150,6 +152,9 @@ void takeSession(const QVariantMap& envelope)
 // answer at all is a transport failure, and so is a redirect: the request is never sent on.
 bool isTransportFailure(QNetworkReply* reply)
 {
+    if (ReplyGuard::of(reply)->breached()) {
+        return true;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         return reply->error() != QNetworkReply::NoError;
@@ -179,6 +184,7 @@ void post(Kind kind, const QString& action, const QVariantMap& fields)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = network()->post(request, encodePairs(form));
+    ReplyGuard::watch(reply, s.maxReplyBytes);
     const quint64 generation = s.generation;
     QObject::connect(
         reply, &QNetworkReply::downloadProgress, reply, [generation](qint64 loaded, qint64 total) {
@@ -276,7 +282,7 @@ void handleReply(Kind kind, QNetworkReply* reply)
         return;
     }
     const std::optional<QVariantMap> envelope =
-        ApiResponse::parse(reply->readAll(), kind == Kind::Action && s.rawData);
+        ApiResponse::parse(ReplyGuard::of(reply)->takeBody(), kind == Kind::Action && s.rawData);
     if (!envelope) {
         countFailure();
         finish(QStringLiteral("error"),
@@ -364,6 +370,7 @@ void ZelvikAPI::_check_connection()
     s.globalErrorCount = 0;
     QNetworkReply* reply =
         network()->get(makeRequest(requestUrl(QStringLiteral("check_connection"), true)));
+    ReplyGuard::watch(reply, s.maxReplyBytes);
     const quint64 generation = s.generation;
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, generation] {
         reply->deleteLater();
@@ -371,7 +378,8 @@ void ZelvikAPI::_check_connection()
             return;
         }
         const std::optional<QVariantMap> envelope =
-            isTransportFailure(reply) ? std::nullopt : ApiResponse::parse(reply->readAll());
+            isTransportFailure(reply) ? std::nullopt
+                                      : ApiResponse::parse(ReplyGuard::of(reply)->takeBody());
         if (!envelope) {
             emitEvent(QStringLiteral("checkConnectionError"));
             return;
@@ -470,4 +478,9 @@ QString ZelvikAPI::_user_agent()
 QString ZelvikAPI::_sess()
 {
     return st().sess;
+}
+
+void ZelvikAPI::setMaxReplyBytes(qint64 bytes)
+{
+    st().maxReplyBytes = bytes;
 }

@@ -17,7 +17,8 @@ public:
     static constexpr const char* kOutputMode = "json";
     static constexpr int kAutoReconnectTriesMax = 5;
     static constexpr int kFailureLimit = 5;
-    // A request the back office never answers must not keep the client busy for ever.
+    // A request the back office never answers must not keep the client busy for ever: 30 s of
+    // silence end it, and so does the whole-exchange deadline of ReplyGuard.
     static constexpr int kTransferTimeoutMs = 30000;
 
     // Once at start-up: sets the language, loads or creates the device identifier and the user
@@ -43,4 +44,8 @@ public:
     static QString _deviceID();
     static QString _user_agent();
     static QString _sess();
+
+    // Replies longer than this are cut off as they arrive (a transport failure); _init sets
+    // ReplyGuard::kDefaultMaxBytes. Tests lower it to reach the bound quickly.
+    static void setMaxReplyBytes(qint64 bytes);
 };

@@ -1,6 +1,8 @@
 #include "SyncFixture.h"
 
+#include "backoffice/ReplyGuard.h"
 #include "backoffice/Sync/SyncStep.h"
+#include "backoffice/ZelvikAPI.h"
 #include "core/Settings.h"
 
 #include <QJsonDocument>
@@ -83,6 +85,23 @@ TEST_F(SyncPullTest, AnArticleReplyLackingAListTouchesNoTable)
     const Run r = sync({"articles"});
     EXPECT_EQ(r.finalType(), "syncError");
     EXPECT_EQ(r.error(), 2);
+    EXPECT_EQ(count("articles", "id = 5000"), 1);
+    EXPECT_EQ(count("categories", "id = 70"), 1);
+}
+
+// A back office that answers the pull badly, cut off by the client's bounds: the run ends
+// with its error and the stored catalogue stays as it was. The reply cap is lowered to 1 MiB
+// (256 MiB by default) so that the enormous reply is reached quickly.
+TEST_F(SyncPullTest, AnArticleReplyCutOffByABoundKeepsTheStoredCatalogue)
+{
+    exec("INSERT INTO articles (id, title) VALUES (5000, 'Old')");
+    exec("INSERT INTO categories (id, title) VALUES (70, 'Old')");
+    ZelvikAPI::setMaxReplyBytes(1024 * 1024);
+    fault("get_articles", "huge", "20");
+    const Run r = sync({"articles"});
+    ZelvikAPI::setMaxReplyBytes(ReplyGuard::kDefaultMaxBytes);
+    EXPECT_EQ(r.finalType(), "syncError");
+    EXPECT_EQ(count("articles"), 1);
     EXPECT_EQ(count("articles", "id = 5000"), 1);
     EXPECT_EQ(count("categories", "id = 70"), 1);
 }

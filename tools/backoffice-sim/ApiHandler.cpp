@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QJsonObject ok(const QJsonValue& data)
@@ -154,6 +156,13 @@ HttpReply ApiHandler::handle(const QHttpServerRequest& request,
         reply.drop = true;
     } else if (fault.kind == QLatin1String("delay")) {
         reply.delayMs = paramOr(fault, 3000);
+    } else if (fault.kind == QLatin1String("drip")) {
+        // "BYTES/MS"
+        const QStringList pace = fault.param.split(QLatin1Char('/'));
+        reply.dripBytes = std::max(1, pace.value(0).toInt());
+        reply.dripEveryMs = pace.size() > 1 ? std::max(1, pace.value(1).toInt()) : 1000;
+    } else if (fault.kind == QLatin1String("huge")) {
+        reply.hugeBytes = qint64(paramOr(fault, 200)) * 1024 * 1024;
     }
     return reply;
 }

@@ -8,7 +8,8 @@ QStringList Faults::kinds()
         QStringLiteral("not_json"),    QStringLiteral("drop"),       QStringLiteral("drop_after"),
         QStringLiteral("delay"),       QStringLiteral("refuse"),     QStringLiteral("expired"),
         QStringLiteral("no_data"),     QStringLiteral("no_ack"),     QStringLiteral("fyear0"),
-        QStringLiteral("new_version"), QStringLiteral("data_error"), QStringLiteral("no_eor")};
+        QStringLiteral("new_version"), QStringLiteral("data_error"), QStringLiteral("no_eor"),
+        QStringLiteral("drip"),        QStringLiteral("huge")};
 }
 
 bool Faults::parseAndSet(const QString& text, QString& error)

@@ -20,6 +20,10 @@
 //               registration or activation refused)
 //   no_eor      invoice_furs_confirm: a payload without a refusal and without `eor` (PARAM
 //               "empty": with an empty `eor`)
+//   drip        the request is handled; the reply's body comes `param` "BYTES/MS" at a time
+//               (default "1/1000": a byte a second)
+//   huge        the request is handled; the reply is a chunked JSON object of `param` MiB
+//               (default 200), made as the client reads it
 struct Fault
 {
     QString kind;

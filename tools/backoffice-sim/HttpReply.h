@@ -12,6 +12,11 @@ struct HttpReply
     QByteArray contentType = "application/json; charset=utf-8";
     QByteArray body;
     int delayMs = 0;
+    // The body a few bytes at a time: `dripBytes` every `dripEveryMs` ms.
+    int dripBytes = 0;
+    int dripEveryMs = 0;
+    // Instead of the body, a chunked JSON object of about this many bytes.
+    qint64 hugeBytes = 0;
 
     // The phrase of the status line ("Service Unavailable" for 503).
     static QByteArray reasonPhrase(int status)

@@ -1,5 +1,7 @@
 #include "SimServer.h"
 
+#include "PacedWriter.h"
+
 #include "platform/Clock.h"
 
 #include <QHttpServerRequest>
@@ -80,11 +82,22 @@ void SimServer::deliver(const HttpReply& reply, QTcpSocket* socket)
             socket);
         return;
     }
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                       HttpReply::reasonPhrase(reply.status) +
-                       "\r\nContent-Type: " + reply.contentType +
-                       "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                       "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + reply.body;
+    const QByteArray length = reply.hugeBytes > 0
+                                  ? QByteArray("Transfer-Encoding: chunked")
+                                  : "Content-Length: " + QByteArray::number(reply.body.size());
+    const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                            HttpReply::reasonPhrase(reply.status) +
+                            "\r\nContent-Type: " + reply.contentType + "\r\n" + length +
+                            "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n";
+    if (reply.hugeBytes > 0) {
+        PacedWriter::chunked(socket, head, reply.hugeBytes);
+        return;
+    }
+    if (reply.dripBytes > 0) {
+        PacedWriter::drip(socket, head, reply.body, reply.dripBytes, reply.dripEveryMs);
+        return;
+    }
+    QByteArray bytes = head + reply.body;
     auto send = [target, bytes] {
         if (target && target->state() == QAbstractSocket::ConnectedState) {
             target->write(bytes);

@@ -23,6 +23,7 @@ void JsonFramer::resetScan()
 void JsonFramer::clear()
 {
     m_buffer.clear();
+    m_inJunk = false;
     resetScan();
 }
 
@@ -49,10 +50,20 @@ QList<JsonFramer::Piece> JsonFramer::feed(const QByteArray& bytes)
                 break;
             }
             if (m_buffer.at(0) != '{') {
-                out << Piece{};
-                clear();
-                break;
+                // Bytes that start no object are one error up to the next "{", however the
+                // sender's writes cut them, so an object after them is still read.
+                const qsizetype next = m_buffer.indexOf('{');
+                if (!m_inJunk) {
+                    out << Piece{};
+                }
+                m_inJunk = next < 0;
+                m_buffer.remove(0, next < 0 ? m_buffer.size() : next);
+                if (next < 0) {
+                    break;
+                }
             }
+            m_inJunk = false;
+            ++m_objectsStarted;
         }
         qsizetype end = -1;
         for (qsizetype i = m_scanned; i < m_buffer.size(); ++i) {

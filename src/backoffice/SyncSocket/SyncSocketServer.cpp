@@ -27,6 +27,8 @@ struct Connection
     QPointer<QTcpSocket> socket;
     JsonFramer framer;
     Clock::TimerId timer = 0;
+    // The object the timer runs for, as counted by the framer.
+    quint64 timedObject = 0;
 };
 
 struct ServerState
@@ -34,6 +36,8 @@ struct ServerState
     QPointer<QTcpServer> server;
     QMap<int, std::shared_ptr<Connection>> connections;
     int lastConnection = 0;
+    // Connections closed at once because the server was full, since the last one it took.
+    int refusedInARow = 0;
 };
 
 ServerState& ss()
@@ -85,15 +89,22 @@ void sendError(int id)
         CustomEvent(QStringLiteral("socketDataError"), {{QStringLiteral("connection"), id}}));
 }
 
+// The time runs from an object's first byte: more bytes of the same object do not restart it,
+// or a sender dripping a byte at a time would hold the connection for ever.
 void armTimer(int id, Connection& conn)
 {
+    const bool pending = conn.framer.hasPending();
+    if (pending && conn.timer && conn.timedObject == conn.framer.objectsStarted()) {
+        return;
+    }
     if (conn.timer) {
         Clock::clearTimer(conn.timer);
         conn.timer = 0;
     }
-    if (!conn.framer.hasPending()) {
+    if (!pending) {
         return;
     }
+    conn.timedObject = conn.framer.objectsStarted();
     conn.timer = Clock::setTimeout(SyncSocketServer::kIncompleteTimeoutMs, [id] {
         const auto waiting = ss().connections.value(id);
         if (!waiting) {
@@ -141,6 +152,21 @@ void acceptConnections(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         ServerState& s = ss();
+        // Each connection may hold up to a message's size: their number is bounded too.
+        if (s.connections.size() >= SyncSocketServer::kMaxConnections) {
+            if (s.refusedInARow++ == 0) {
+                qCWarning(lcTransfer) << "transfer server full:" << s.connections.size()
+                                      << "connections open; further ones are closed";
+            }
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (s.refusedInARow > 0) {
+            qCInfo(lcTransfer) << "transfer server took a connection again after closing"
+                               << s.refusedInARow;
+            s.refusedInARow = 0;
+        }
         const int id = ++s.lastConnection;
         auto conn = std::make_shared<Connection>();
         conn->socket = socket;

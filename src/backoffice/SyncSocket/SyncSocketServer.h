@@ -11,14 +11,18 @@
 // connection is read on its own; bytes are gathered until one JSON object is whole, so a
 // message in two writes is one event and two in one write are two.
 //   "socketDataReceived" {data, remote_address, connection}
-//   "socketDataError" {connection}: data not starting with "{", an object that does not parse,
-//   one still incomplete after 5 s, or more than 1 MiB (then the connection is closed).
+//   "socketDataError" {connection}: bytes before a "{" (once for the run of them; the object
+//   after them is read), an object that does not parse, one still incomplete 5 s after its
+//   first byte, or more than 1 MiB (then the connection is closed).
+// At most 16 connections are held at once; a further one is closed as it comes.
 class SyncSocketServer : public StaticEventSource<SyncSocketServer>
 {
 public:
     static constexpr quint16 kDefaultPort = 50005;
     static constexpr int kIncompleteTimeoutMs = 5000;
     static constexpr qint64 kMaxMessageBytes = 1024 * 1024;
+    // Senders connect, send one document, read the answer and go: a few at a time at most.
+    static constexpr int kMaxConnections = 16;
 
     static void _init();
     // True when the server listens; a second start rebinds on a fresh socket.

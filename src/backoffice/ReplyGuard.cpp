@@ -1,0 +1,101 @@
+#include "backoffice/ReplyGuard.h"
+
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcReplyGuard, "zelvik.backoffice")
+
+ReplyGuard* ReplyGuard::watch(QNetworkReply* reply, qint64 maxBytes)
+{
+    return new ReplyGuard(reply, maxBytes);
+}
+
+ReplyGuard* ReplyGuard::of(QNetworkReply* reply)
+{
+    return reply->findChild<ReplyGuard*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+ReplyGuard::ReplyGuard(QNetworkReply* reply, qint64 maxBytes)
+    : QObject(reply), m_reply(reply), m_maxBytes(maxBytes), m_startMs(Clock::monotonicMs())
+{
+    connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::readMore);
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [this](qint64 sent, qint64) { m_sent = sent; });
+    armDeadline(kBaseDeadlineMs);
+}
+
+ReplyGuard::~ReplyGuard()
+{
+    // A timer of an earlier clock is gone already, and its id may name another one now.
+    if (m_timer && m_clockGeneration == Clock::backendGeneration()) {
+        Clock::clearTimer(m_timer);
+    }
+}
+
+QByteArray ReplyGuard::takeBody()
+{
+    readMore();
+    return std::exchange(m_body, QByteArray());
+}
+
+void ReplyGuard::readMore()
+{
+    if (breached()) {
+        m_reply->skip(m_reply->bytesAvailable());
+        return;
+    }
+    m_body += m_reply->readAll();
+    if (m_body.size() > m_maxBytes) {
+        cutOff(QStringLiteral("the reply passed %1 bytes").arg(m_maxBytes));
+    }
+}
+
+void ReplyGuard::armDeadline(qint64 inMs)
+{
+    m_clockGeneration = Clock::backendGeneration();
+    m_timer = Clock::setTimeout(
+        inMs,
+        [this] {
+            m_timer = 0;
+            checkDeadline();
+        },
+        this);
+}
+
+void ReplyGuard::checkDeadline()
+{
+    if (m_reply->isFinished()) {
+        return;
+    }
+    const qint64 moved = m_sent + m_body.size() + m_reply->bytesAvailable();
+    const qint64 allowedMs = kBaseDeadlineMs + moved * 1000 / kMinBytesPerSecond;
+    const qint64 elapsedMs = Clock::monotonicMs() - m_startMs;
+    if (elapsedMs < allowedMs) {
+        armDeadline(allowedMs - elapsedMs);
+        return;
+    }
+    cutOff(QStringLiteral("the reply took %1 s for %2 bytes").arg(elapsedMs / 1000).arg(moved));
+}
+
+void ReplyGuard::cutOff(const QString& why)
+{
+    if (breached()) {
+        return;
+    }
+    m_breach = why;
+    m_body.clear();
+    m_body.squeeze();
+    qCWarning(lcReplyGuard).noquote() << "back office:" << why << "- request abandoned";
+    // Not inside the reply's own signal: the request ends on the next turn of the loop.
+    QPointer<QNetworkReply> reply(m_reply);
+    Clock::post(
+        [reply] {
+            if (reply && !reply->isFinished()) {
+                reply->abort();
+            }
+        },
+        m_reply);
+}
