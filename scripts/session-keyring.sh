@@ -11,17 +11,18 @@
 
 session_keyring_pids=()
 session_keyring_runtime=""
+session_keyring_cmd=()
 
-# Runs a command with nothing of the caller's session: its own home and runtime folders, and
-# no bus but the private one once that is up.
+# The environment of both daemons, nothing of the caller's session: their own home and runtime
+# folders, and no bus but the private one once that is up. A plain command (not a function) in
+# the background, so that $! is the daemon itself and stopping it by that id stops it.
 session_keyring_env() {
-    local dir=$1 bus=()
+    local dir=$1
+    session_keyring_cmd=(env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$session_keyring_runtime"
+        XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache")
     if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-        bus=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+        session_keyring_cmd+=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
     fi
-    env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$session_keyring_runtime" \
-        XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache" \
-        "${bus[@]}" "${@:2}"
 }
 
 session_keyring_answers() {
@@ -57,7 +58,8 @@ start_session_keyring() {
   </policy>
 </busconfig>
 CONF
-    session_keyring_env "$dir" dbus-daemon --config-file="$session_keyring_runtime/bus.conf" \
+    session_keyring_env "$dir"
+    "${session_keyring_cmd[@]}" dbus-daemon --config-file="$session_keyring_runtime/bus.conf" \
         --nofork --nopidfile --print-address=1 >"$session_keyring_runtime/address" \
         2>"$dir/bus.log" &
     pid=$!
@@ -77,7 +79,8 @@ CONF
     export DBUS_SESSION_BUS_ADDRESS=$address
     # --foreground keeps the daemon the process started here; the password on its input
     # unlocks the login keyring (at the first run: creates it).
-    printf '%s' "$password" | session_keyring_env "$dir" gnome-keyring-daemon --foreground \
+    session_keyring_env "$dir"
+    printf '%s' "$password" | "${session_keyring_cmd[@]}" gnome-keyring-daemon --foreground \
         --unlock --components=secrets >"$dir/keyring.log" 2>&1 &
     pid=$!
     session_keyring_pids+=("$pid")

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 namespace {
 
 const QString kSource = QStringLiteral(ZELVIK_SOURCE_DIR);
@@ -39,12 +41,15 @@ struct KeyringRun
 // asks the bus what runs on it, stops it and says whether anything was left behind.
 KeyringRun runKeyringStart(const QProcessEnvironment& env, const QString& keyringDir)
 {
-    static const QString script = QStringLiteral(R"(
+    static const QString script = QStringLiteral(R"sh(
 set -euo pipefail
 source "$1/scripts/session-keyring.sh"
 trap stop_session_keyring EXIT
 start_session_keyring "$2"
 echo "pids=${session_keyring_pids[*]}"
+names=()
+for p in "${session_keyring_pids[@]}"; do names+=("$(cat "/proc/$p/comm")"); done
+echo "names=${names[*]}"
 echo "address=${DBUS_SESSION_BUS_ADDRESS:-}"
 echo "runtime=$session_keyring_runtime"
 if [ ${#session_keyring_pids[@]} -gt 0 ]; then
@@ -62,7 +67,7 @@ stop_session_keyring
 for p in "${started[@]}"; do if kill -0 "$p" 2>/dev/null; then echo "alive=$p"; fi; done
 if [ -n "$runtime" ] && [ -e "$runtime" ]; then echo "left=$runtime"; fi
 echo "done=1"
-)");
+)sh");
     QProcess bash;
     bash.setProcessEnvironment(env);
     bash.setProcessChannelMode(QProcess::MergedChannels);
@@ -76,6 +81,34 @@ echo "done=1"
     run.exitCode = bash.exitCode();
     run.output = QString::fromUtf8(bash.readAll());
     return run;
+}
+
+// Processes whose runtime folder lies under `folder`: the daemons a run started there. Each one
+// found is stopped, so that a failing case leaves nothing running.
+QStringList stopProcessesUnder(const QString& folder)
+{
+    QStringList found;
+    const QByteArray mark = "XDG_RUNTIME_DIR=" + folder.toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int id = pid.toInt(&number);
+        QFile envFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!number || !envFile.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& entry : envFile.readAll().split('\0')) {
+            if (entry.startsWith(mark)) {
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+                found << pid + QLatin1Char(' ') +
+                             QString::fromUtf8(comm.open(QIODevice::ReadOnly) ? comm.readAll()
+                                                                              : QByteArray())
+                                 .trimmed();
+                ::kill(id, SIGKILL);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -200,12 +233,17 @@ TEST(RunScript, KeychainStartsOnlyWithoutASessionBusAndStopsWithTheRest)
         ASSERT_EQ(r.value("done"), "1") << r.output.toStdString();
         EXPECT_FALSE(r.has("alive")) << r.output.toStdString();
         EXPECT_FALSE(r.has("left")) << r.output.toStdString();
+        const QStringList leftRunning = stopProcessesUnder(tmp);
+        EXPECT_TRUE(leftRunning.isEmpty())
+            << "still running: " << leftRunning.join(", ").toStdString();
         if (!c.starts) {
             EXPECT_FALSE(r.has("pids")) << r.output.toStdString();
             EXPECT_EQ(r.value("address"), QString::fromLatin1(c.address ? c.address : ""));
             continue;
         }
-        EXPECT_EQ(r.value("pids").split(' ').size(), 2) << r.output.toStdString();
+        EXPECT_EQ(r.value("names"), "dbus-daemon gnome-keyring-d")
+            << "the ids kept are the daemons'\n"
+            << r.output.toStdString();
         EXPECT_TRUE(r.value("address").startsWith(QStringLiteral("unix:path=") + tmp))
             << r.output.toStdString();
         EXPECT_EQ(r.value("secrets"), "owned") << r.output.toStdString();
