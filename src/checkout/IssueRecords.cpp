@@ -1,6 +1,5 @@
 #include "checkout/IssueRecords.h"
 
-#include "checkout/CheckoutAmounts.h"
 #include "checkout/OpenOrderClose.h"
 #include "checkout/ReceiptSource.h"
 #include "core/Settings.h"
@@ -157,7 +156,7 @@ InvoiceData IssueRecords::invoice(const Inputs& in, const QVariantMap& number, c
     int order = 1;
     for (const QVariant& l : r.receiptLines()) {
         const QVariantMap lm = l.toMap();
-        sum = CheckoutAmounts::round(sum + lm.value(QStringLiteral("total_price")).toDouble());
+        sum += lm.value(QStringLiteral("total_price")).toDouble();
         d.content.append(line(lm, order++, true));
     }
     head.insert(QStringLiteral("furs"), 0);
