@@ -7,14 +7,18 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 preset="${PRESET:-debug}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"
+# The register and its three peers only: the tests and benchmarks are scripts/test.sh's.
+run_targets=(zelvik-pos backoffice-sim printer-sink terminal-sim)
+cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}" --target "${run_targets[@]}"
 bin="$PWD/build/$preset"
+source scripts/session-keyring.sh
 
 run_dir="${ZELVIK_RUN_DIR:-$PWD/build/run}"
 mkdir -p "$run_dir"/{register,backoffice,printer}
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    stop_session_keyring
 }
 trap cleanup EXIT INT TERM
 
@@ -121,6 +125,12 @@ VNC
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     start_virtual_display
+fi
+# Without a desktop session the register's credentials would go to the file fallback: give it a
+# keychain of its own, kept beside its data directory.
+start_session_keyring "$run_dir/keyring"
+if [ ${#session_keyring_pids[@]} -gt 0 ]; then
+    echo "Keychain:      gnome-keyring on a private session bus, its files in $run_dir/keyring"
 fi
 
 "$bin/zelvik-pos" --data-dir "$run_dir/register" --backoffice-url "$bo_url" \

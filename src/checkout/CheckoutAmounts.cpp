@@ -93,7 +93,9 @@ bool CheckoutAmounts::close(const PaymentTypeOption& option,
         change = _paymentTotalDiff < 0 ? _paymentTotalDiff : 0;
     }
     const bool settled = settles();
-    const double total = _paymentAmount - change;
+    // A and the change are on the grid of the decimals, their difference in binary is not
+    // always (20 - 7.31): the stored and pushed amount is the one the customer paid.
+    const double total = round(_paymentAmount - change);
     if (total != 0) {
         PaymentEntry e;
         e.payment_id = option.id;

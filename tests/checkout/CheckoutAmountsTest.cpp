@@ -69,6 +69,7 @@ TEST_F(CheckoutAmountsTest, CloseRuleTable)
         {"refund paid out in part", {-10}, -4, 6, false, -4, 0, -4, true},
         {"refund paid out beyond", {-10}, -15, -5, true, -15, -5, -10, true},
         {"nothing to pay", {0}, 0, 0, true, 0, 0, 0, false},
+        {"change from a banknote", {1.62, 7.02, 2.88, 1.17}, 20, 7.31, true, 20, 7.31, 12.69, true},
     };
     for (const Case& c : cases) {
         CheckoutAmounts x;
@@ -79,10 +80,11 @@ TEST_F(CheckoutAmountsTest, CloseRuleTable)
         EXPECT_DOUBLE_EQ(x._paymentTotalDiff, c.diff) << c.name;
         EXPECT_EQ(x.close(cash()), c.settled) << c.name;
         ASSERT_EQ(x._payments.size(), c.recorded ? 1 : 0) << c.name;
+        // Exactly: a stored or pushed amount shows its last binary digit.
         if (c.recorded) {
-            EXPECT_DOUBLE_EQ(x._payments[0].receive, c.receive) << c.name;
-            EXPECT_DOUBLE_EQ(x._payments[0].return_, c.ret) << c.name;
-            EXPECT_DOUBLE_EQ(x._payments[0].total, c.total) << c.name;
+            EXPECT_EQ(x._payments[0].receive, c.receive) << c.name;
+            EXPECT_EQ(x._payments[0].return_, c.ret) << c.name;
+            EXPECT_EQ(x._payments[0].total, c.total) << c.name;
         }
     }
 }

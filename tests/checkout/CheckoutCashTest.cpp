@@ -9,6 +9,10 @@
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "ui/TextField.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 class CheckoutCashTest : public CheckoutFixture
 {
 };
@@ -88,4 +92,59 @@ TEST_F(CheckoutCashTest, CashWithChangeIsSavedConfirmedPrintedAndSynchronised)
     const QVariantList confirmed = m_sim->rows("SELECT * FROM requests WHERE action = "
                                                "'invoice_furs_confirm'");
     EXPECT_EQ(confirmed.size(), 1);
+}
+
+// Change taken from a banknote leaves the paid part as 20 - 7.31, which in binary is not 12.69:
+// what is stored and pushed must be the amount the customer paid, to its decimals.
+TEST_F(CheckoutCashTest, PaymentAmountsAreStoredAndPushedToTheirDecimals)
+{
+    syncFirst();
+    useSink();
+    m_receipt.lines = {ReceiptStandIn::line(1, "Kava", 1, 1.62, 0.22),
+                       ReceiptStandIn::line(2, "Torta", 1, 7.02, 0.095),
+                       ReceiptStandIn::line(3, "Sok", 1, 2.88, 0.22),
+                       ReceiptStandIn::line(4, "Voda", 1, 1.17, 0.095)};
+
+    m_dialog->_show();
+    ASSERT_TRUE(waitSlide("payment_type"));
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+    ASSERT_TRUE(testloop::runUntil([&] { return m_dialog->opacity() >= 1; }));
+    m_driver->click(m_dialog->slide("payment_type")->childByName("amount_mc"));
+    ASSERT_TRUE(testloop::runUntil([&] { return m_keypad->isOpen() && m_keypad->opacity() >= 1; }));
+    typeAmount({"2", "0", "0", "0"});
+    EXPECT_EQ(m_dialog->diffField()->text(), "+7,31");
+    m_driver->key(Qt::Key_Return);
+    ASSERT_TRUE(testloop::runUntil([&] { return !m_keypad->isVisible(); }));
+    tap("payment_type", "ok");
+    ASSERT_TRUE(waitSlide("invoice_duplicate", 30000)) << m_dialog->_screenCurr.toStdString();
+    tap("invoice_duplicate", "ok");
+    ASSERT_TRUE(waitSlide("closed", 30000)) << m_dialog->_screenCurr.toStdString();
+
+    const struct
+    {
+        const char* column;
+        double amount;
+    } expected[] = {{"amount_receive", 20}, {"amount_return", 7.31}, {"amount_total", 12.69}};
+
+    const QVariantList pays = rows("SELECT * FROM invoices_payments");
+    ASSERT_EQ(pays.size(), 1);
+    for (const auto& e : expected) {
+        EXPECT_EQ(pays[0].toMap().value(e.column).toDouble(), e.amount) << e.column;
+    }
+
+    ASSERT_TRUE(testloop::runUntil(
+        [&] { return value("SELECT synced FROM invoices").toInt() == 1; }, 30000));
+    const QVariantList recs =
+        m_sim->rows("SELECT row_json FROM records WHERE record_set = 'invoices'");
+    ASSERT_EQ(recs.size(), 1);
+    const QString text = recs[0].toMap().value("row_json").toString();
+    const QJsonObject pushed = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonArray payments = pushed.value("payments").toArray();
+    ASSERT_EQ(payments.size(), 1) << text.toStdString();
+    for (const auto& e : expected) {
+        const QJsonValue v = payments[0].toObject().value(QLatin1String(e.column));
+        EXPECT_TRUE(v.isDouble()) << e.column << " is sent as a number";
+        EXPECT_EQ(v.toDouble(), e.amount) << e.column << " in " << text.toStdString();
+    }
 }

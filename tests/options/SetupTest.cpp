@@ -108,6 +108,52 @@ TEST_F(SetupApp, FreshDeviceChoosesNetworkPrinterAndSavesAllKeys)
     EXPECT_FALSE(s->isOpen());
 }
 
+// The two boxes show what a print will do: the defaults while no printer was ever stored, then
+// the stored switches as printing reads them (missing or empty: off; any non-zero number: on).
+TEST_F(SetupApp, CutAndDrawerBoxesShowWhatPrintingDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    struct Case
+    {
+        const char* type; // nullptr: no printer stored yet
+        const char* cut;
+        const char* drawer;
+        bool cutShown;
+        bool drawerShown;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true, false},
+        {"LAN", nullptr, nullptr, false, false},
+        {"LAN", "", "", false, false},
+        {"BT", "2", "1", true, true},
+        {"LAN", "0", "0", false, false},
+        {"LAN", "1", "0", true, false},
+    };
+    auto store = [](const char* key, const char* value) {
+        // A null value reads as an absent key.
+        Settings::_writeLocalSettings(key, value ? QVariant(value) : QVariant());
+    };
+    ASSERT_NO_FATAL_FAILURE(openSetup());
+    SetupOptions* s = setup();
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.type ? c.type : "none") +
+                                 " cut=" + (c.cut ? c.cut : "absent") +
+                                 " drawer=" + (c.drawer ? c.drawer : "absent");
+        SCOPED_TRACE(name);
+        store("printing_type", c.type);
+        store("printing_cut_paper", c.cut);
+        store("printing_open_drawer", c.drawer);
+        s->_show("common");
+        s->_show("printer");
+        if (!c.type) {
+            tap(s->printerPage()->printerTypeBox("LAN"));
+        }
+        EXPECT_TRUE(s->printerPage()->cutPaperBox()->isVisible());
+        EXPECT_EQ(s->printerPage()->cutPaperBox()->_checked(), c.cutShown);
+        EXPECT_EQ(s->printerPage()->openDrawerBox()->_checked(), c.drawerShown);
+    }
+}
+
 TEST_F(SetupApp, DevicesAndEncodingsAreHeldAndStored)
 {
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -137,7 +183,8 @@ TEST_F(SetupApp, DevicesAndEncodingsAreHeldAndStored)
     EXPECT_EQ(Settings::text("printing_BT_mac"), "00:11:22:33:44:55");
     EXPECT_EQ(Settings::text("printing_BT_title"), unknown);
     EXPECT_EQ(Settings::text("printing_encoding"), "generic");
-    EXPECT_EQ(Settings::text("printing_cut_paper"), "0");
+    // The box showed the missing switch as off, as printing reads it; the tap turned it on.
+    EXPECT_EQ(Settings::text("printing_cut_paper"), "1");
     EXPECT_EQ(Settings::text("printing_LAN_port"), "9100");
     EXPECT_TRUE(s->saveButton()->_disabled());
 }

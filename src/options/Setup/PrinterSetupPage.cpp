@@ -10,6 +10,7 @@
 #include "options/EncodingDialog/EncodingOption.h"
 #include "options/Setup/LanAddressRow.h"
 #include "options/SetupOptions.h"
+#include "peripherals/Printing/PrinterSettingDefaults.h"
 #include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
 #include "shell/CustomButton.h"
@@ -22,22 +23,6 @@
 #include "ui/Theme.h"
 
 namespace {
-
-// The printer settings in their stored order, with the value a missing or empty key takes.
-const QList<QPair<QString, QString>>& printerDefaults()
-{
-    static const QList<QPair<QString, QString>> list{
-        {SettingsKeys::printing_type, QStringLiteral("noprinter")},
-        {SettingsKeys::printing_LAN_address, QStringLiteral("192.168.1.87")},
-        {SettingsKeys::printing_LAN_port, QStringLiteral("9100")},
-        {SettingsKeys::printing_BT_title, QString()},
-        {SettingsKeys::printing_BT_mac, QString()},
-        {SettingsKeys::printing_cut_paper, QStringLiteral("1")},
-        {SettingsKeys::printing_open_drawer, QStringLiteral("0")},
-        {SettingsKeys::printing_encoding, QStringLiteral("cp852")},
-    };
-    return list;
-}
 
 QString typeLabelKey(const QString& type, const QString& os)
 {
@@ -158,7 +143,15 @@ void PrinterSetupPage::fill()
     s->cancelButton()->_changeText(esc(lang("print_setup_options_button_cancel")));
     s->testButton()->_changeText(esc(lang("print_setup_options_button_test")));
 
-    m_held = heldFromStore(printerDefaults());
+    m_held = heldFromStore(PrinterSettingDefaults::all());
+    // Once a printer is stored, the boxes show what a print does: printing takes a switch as
+    // on when it is a non-zero number, and a missing one as off.
+    if (!Settings::text(SettingsKeys::printing_type).isEmpty()) {
+        for (const QString& key :
+             {SettingsKeys::printing_cut_paper, SettingsKeys::printing_open_drawer}) {
+            m_held.insert(key, flag(Settings::number(key) != 0));
+        }
+    }
     m_address->setValues(m_held.value(SettingsKeys::printing_LAN_address),
                          m_held.value(SettingsKeys::printing_LAN_port));
     const QString title = m_held.value(SettingsKeys::printing_BT_title);
@@ -259,7 +252,7 @@ void PrinterSetupPage::printerSave()
                m_held.value(SettingsKeys::printing_BT_mac).isEmpty()) {
         return;
     }
-    storeHeld(printerDefaults(), m_held);
+    storeHeld(PrinterSettingDefaults::all(), m_held);
     if (type == QLatin1String("BT")) {
         Printing::_btPrinterDisconnect();
     }

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "peripherals/Printing/PrinterSettingDefaults.h"
 #include "platform/CommandLine.h"
 
 #include <QDebug>
@@ -24,4 +25,11 @@ void PrinterAddress::applyArguments(const QStringList& args)
     Settings::_writeLocalSettings(SettingsKeys::printing_LAN_address, address->first);
     Settings::_writeLocalSettings(SettingsKeys::printing_LAN_port,
                                   QString::number(address->second));
+    // Printing reads a missing switch as off while the setup tab offers cutting: store the
+    // tab's defaults, and keep a choice already made there.
+    for (const QString& key :
+         {SettingsKeys::printing_cut_paper, SettingsKeys::printing_open_drawer}) {
+        if (Settings::text(key).isEmpty())
+            Settings::_writeLocalSettings(key, PrinterSettingDefaults::of(key));
+    }
 }
