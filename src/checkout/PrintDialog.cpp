@@ -671,13 +671,9 @@ void PrintDialog::checkPaymentType()
         deliveryOrderCreate();
         return;
     }
+    // Any amount goes to the terminal or the service, which answer one they refuse.
     if (option.payment_system == QLatin1String("bankart_terminal") ||
         option.payment_system == QLatin1String("monetaAPI")) {
-        if (amounts._paymentAmount <= 0) {
-            // Nothing to charge: no payment is started.
-            releaseTouch();
-            return;
-        }
         _show(option.payment_system == QLatin1String("bankart_terminal")
                   ? QStringLiteral("pos_terminal")
                   : QStringLiteral("moneta"));

@@ -269,6 +269,11 @@ QString FormatHelper::_formatNumber(const QVariant& value, std::optional<int> de
     return QString(text).replace(QLatin1Char('.'), decimalSeparator());
 }
 
+QString FormatHelper::fixedPoint(double value, int decimals)
+{
+    return fixedText(value, decimals);
+}
+
 QString FormatHelper::_formatPrice(const QVariant& value, int decimals)
 {
     const double number = toNumber(value);

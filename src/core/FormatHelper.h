@@ -25,6 +25,8 @@ public:
     // value × 10^d to the nearest integer (ties towards +infinity) and back, without correcting
     // the product's floating-point error: 1.005 gives 1, 2.345 gives 2.35.
     static double _roundNum(const QVariant& value, int decimals = 2);
+    // The fixed-point text itself: "." and exactly d digits, whatever the settings say.
+    static QString fixedPoint(double value, int decimals);
 
     static QString _formatDate(const QDateTime& value, bool withDayName = false);
     static QString _formatTime(const QDateTime& value, bool withSeconds = false);

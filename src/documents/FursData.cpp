@@ -1,7 +1,6 @@
 #include "documents/FursData.h"
 
 #include "core/FormatHelper.h"
-#include "core/NumberText.h"
 
 #include <QJsonArray>
 
@@ -42,17 +41,8 @@ double zeroIfUnusable(double v)
 
 QString FursData::amountText(double value)
 {
-    // The value is on the grid of hundredths once rounded, so its cents are an exact integer;
-    // the text always has "." and two digits, whatever the display settings say.
-    const double rounded = zeroIfUnusable(FormatHelper::_roundNum(value, 2));
-    const qint64 cents = std::llround(std::fabs(rounded) * 100);
-    const qint64 fraction = cents % 100;
-    QString out = rounded < 0 && cents != 0 ? QStringLiteral("-") : QString();
-    out += NumberText::fromVariant(cents / 100);
-    out += QLatin1Char('.');
-    out += QLatin1Char(static_cast<char>('0' + fraction / 10));
-    out += QLatin1Char(static_cast<char>('0' + fraction % 10));
-    return out;
+    // Written straight from the value: rounding it first would move negative ties towards zero.
+    return FormatHelper::fixedPoint(zeroIfUnusable(value), 2);
 }
 
 QJsonArray FursData::vatGroups(const QVariantList& lines)

@@ -16,6 +16,7 @@ public:
     // each {tax_rate, nontax_id, taxable_amount, tax_amount}.
     static QJsonArray vatGroups(const QVariantList& lines);
 
-    // Exactly two decimals, after rounding half up: -12.3 gives "-12.30".
+    // "." and exactly two decimals, ties away from zero: -12.3 gives "-12.30", -1.125 "-1.13";
+    // a value that is not a number gives "0.00".
     static QString amountText(double value);
 };

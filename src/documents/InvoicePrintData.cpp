@@ -16,10 +16,15 @@ QString text(const QVariantMap& row, const char* key)
     return v.isNull() ? QString() : v.toString();
 }
 
+bool formatTwo(const QVariantMap& head)
+{
+    return FormatHelper::_roundNum(head.value(QStringLiteral("doc_format")), 0) == 2;
+}
+
 QString invoiceNumber(const QVariantMap& head, int copyCount)
 {
     QString number;
-    if (FormatHelper::_roundNum(head.value(QStringLiteral("doc_format")), 0) == 2) {
+    if (formatTwo(head)) {
         number = FormatHelper::_formatDocNumber(
             head.value(QStringLiteral("doc_number")), QVariant(),
             QStringList{text(head, "business_premise_prefix"), text(head, "pos_prefix")}, false);
@@ -54,7 +59,21 @@ QVariantMap partner(const QVariantMap& head)
 QVariant fiscalData(const QVariantMap& head)
 {
     if (!Settings::isOnValue(head.value(QStringLiteral("furs")))) {
-        return {};
+        if (!formatTwo(head)) {
+            return {};
+        }
+        // Format 2 templates carry a fiscal block; unregistered, it shows fixed stand-ins.
+        const QString zeros(16, QLatin1Char('0'));
+        const QString blanks(16, QLatin1Char(' '));
+        return QVariantMap{{QStringLiteral("zoi"), zeros + zeros},
+                           {QStringLiteral("eor"), blanks + blanks},
+                           {QStringLiteral("barcode_value"), QString(39, QLatin1Char('0')) +
+                                                                 QStringLiteral("12345678") +
+                                                                 QString(12, QLatin1Char('0'))},
+                           {QStringLiteral("zoi1"), zeros},
+                           {QStringLiteral("zoi2"), zeros},
+                           {QStringLiteral("eor1"), blanks},
+                           {QStringLiteral("eor2"), blanks}};
     }
     const QString zoi = text(head, "furs_zoi").remove(QLatin1Char('-'));
     QString eor = text(head, "furs_eor").remove(QLatin1Char('-'));

@@ -80,7 +80,7 @@ QString CustomLoginInput::_getInputValue() const
 
 void CustomLoginInput::setColors(const QColor& c)
 {
-    m_input->setColor(c == kNormalColor ? Theme::textOnLight : c);
+    m_input->setColor(c);
     m_placeholder->setColor(c);
 }
 

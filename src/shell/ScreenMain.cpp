@@ -413,16 +413,20 @@ void ScreenMain::onTransfer(const CustomEvent& e)
         replyTransfer(connection, 1);
         return;
     }
-    // A document of the wrong form changes nothing.
-    if (!_screenInvoice->acceptsTransfer(data)) {
-        replyTransfer(connection, 1);
-        return;
-    }
-    const QVariant rawId = data.value(QStringLiteral("head")).toMap().value("employee_id");
+    // Without a head record (or with another value in its place) there is no employee.
+    const QVariant head = data.value(QStringLiteral("head"));
+    const QVariant rawId = head.typeId() == QMetaType::QVariantMap
+                               ? head.toMap().value(QStringLiteral("employee_id"))
+                               : QVariant();
     bool isNumber = false;
     const double number = rawId.toString().trimmed().toDouble(&isNumber);
     if (!isNumber || number <= 0 || number != std::floor(number) || number > 9e15) {
         replyTransfer(connection, 2);
+        return;
+    }
+    // A document of the wrong form changes nothing.
+    if (!_screenInvoice->acceptsTransfer(data)) {
+        replyTransfer(connection, 1);
         return;
     }
     m_transferBusy = true;

@@ -8,6 +8,7 @@
 #include "peripherals/PaymentTerminalSim.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/ScrollListItem.h"
+#include "ui/TextField.h"
 
 class CheckoutCardTest : public CheckoutFixture
 {
@@ -102,26 +103,74 @@ TEST_F(CheckoutCardTest, NoTerminalSetUpShowsTheTerminalError)
     EXPECT_FALSE(m_dialog->slide("payment_type")->button("cancel")->_disabled());
 }
 
-TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeStartsNoPayment)
+TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeAsksTheTerminalAndShowsItsAnswer)
 {
     PaymentTerminalSim terminal;
     ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
     terminal.pointRegisterAtIt();
-    m_receipt.lines = {ReceiptStandIn::line(1, "Kava", -1, 1.80, 0.22)};
-    m_dialog->_show();
-    ASSERT_TRUE(waitSlide("voidpart_list"));
-    tap("voidpart_list", "ignore");
-    ASSERT_TRUE(waitSlide("payment_type"));
-    ASSERT_TRUE(
-        testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
-    selectType("Plačilna kartica");
-    ASSERT_EQ(m_dialog->paymentTypeList()->_itemSelected.payment_system, "bankart_terminal");
-    EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, -1.80);
-    tap("payment_type", "ok");
-    testloop::runUntil([] { return false; }, 700);
-    EXPECT_EQ(m_dialog->_screenCurr, "payment_type");
-    EXPECT_FALSE(touchBlocked());
-    EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
-    // Only the terminal's own start line: no request reached it.
-    EXPECT_EQ(terminal.log().trimmed().count('\n'), 0) << terminal.log().toStdString();
+    struct Case
+    {
+        const char* name;
+        QVariantList lines;
+        QStringList keys; // typed into the amount; none: the amount due
+        double amount;
+        const char* sent; // as the terminal logs it
+    };
+    const QList<Case> cases = {
+        {"a return", {ReceiptStandIn::line(1, "Kava", -1, 1.80, 0.22)}, {}, -1.80, "amount -180,"},
+        {"nothing typed",
+         {ReceiptStandIn::line(1, "Kava", 2, 1.80, 0.22)},
+         {"clear"},
+         0,
+         "amount 0,"},
+    };
+    int requests = 0;
+    for (const Case& c : cases) {
+        m_receipt.lines = c.lines;
+        m_dialog->_show();
+        if (c.amount < 0) {
+            ASSERT_TRUE(waitSlide("voidpart_list")) << c.name;
+            tap("voidpart_list", "ignore");
+        }
+        ASSERT_TRUE(waitSlide("payment_type")) << c.name;
+        ASSERT_TRUE(
+            testloop::runUntil([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+        testloop::runUntil([this] { return m_dialog->opacity() >= 1; }, 3000);
+        selectType("Plačilna kartica");
+        ASSERT_EQ(m_dialog->paymentTypeList()->_itemSelected.payment_system, "bankart_terminal")
+            << c.name;
+        if (!c.keys.isEmpty()) {
+            m_driver->click(m_dialog->slide("payment_type")->childByName("amount_mc"));
+            ASSERT_TRUE(
+                testloop::runUntil([&] { return m_keypad->isOpen() && m_keypad->opacity() >= 1; }));
+            typeAmount(c.keys);
+            closeKeypad();
+        }
+        EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, c.amount) << c.name;
+        tap("payment_type", "ok");
+        // The terminal refuses the amount; its words stand on the slide with Retry and Back.
+        CheckoutSlide* pos = m_dialog->slide("pos_terminal");
+        ASSERT_TRUE(testloop::runUntil(
+            [&] {
+                return m_dialog->_screenCurr == "pos_terminal" && !touchBlocked() &&
+                       pos->button("back")->isVisible();
+            },
+            30000))
+            << c.name << " on " << m_dialog->_screenCurr.toStdString();
+        ++requests;
+        EXPECT_TRUE(pos->child<TextField>("status_txt")->text().contains("NAPACEN ZNESEK"))
+            << c.name << ": " << pos->child<TextField>("status_txt")->text().toStdString();
+        EXPECT_TRUE(pos->button("ok")->isVisible()) << c.name;
+        EXPECT_EQ(terminal.log().count("request sale"), requests) << terminal.log().toStdString();
+        EXPECT_TRUE(
+            terminal.log().contains(QString("request sale (01), receipt flag 1, ") + c.sent))
+            << c.name << "\n"
+            << terminal.log().toStdString();
+        png(QStringLiteral("pos_terminal_refused_%1").arg(requests));
+        tap("pos_terminal", "back");
+        ASSERT_TRUE(waitSlide("payment_type")) << c.name;
+        EXPECT_TRUE(m_dialog->amounts._payments.isEmpty()) << c.name;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM payment_transactions").toInt(), 0) << c.name;
+        m_dialog->_hide(true);
+    }
 }

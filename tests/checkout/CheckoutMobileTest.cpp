@@ -4,6 +4,7 @@
 #include "checkout/CheckoutSlide.h"
 #include "checkout/PrintDialog.h"
 #include "checkout/PrintDialog/PaymentTypeList.h"
+#include "core/LangPack.h"
 #include "core/Settings.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/ScrollListItem.h"
@@ -309,4 +310,75 @@ TEST_F(CheckoutMobileTest, ATokenRunningOutWhileTheCancelWaitsEndsTheAttempt)
     tap("moneta", "back");
     ASSERT_TRUE(onSlide("payment_type"));
     EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+}
+
+TEST_F(CheckoutMobileTest, NothingToChargeAsksTheServiceAndShowsItsRefusal)
+{
+    struct Case
+    {
+        const char* name;
+        QVariantList lines;
+        QStringList keys; // typed into the amount; none: the amount due of a return
+        const char* sent;
+    };
+    const QList<Case> cases = {
+        {"nothing typed",
+         {ReceiptStandIn::line(1, "Kava", 2, 1.80, 0.22)},
+         {"clear"},
+         "{\"price_total\":0}"},
+        {"a return",
+         {ReceiptStandIn::line(1, "Kava", -1, 1.80, 0.22)},
+         {},
+         "{\"price_total\":-1.8}"},
+    };
+    int starts = 0;
+    for (const Case& c : cases) {
+        m_receipt.lines = c.lines;
+        m_dialog->_show();
+        if (c.keys.isEmpty()) {
+            ASSERT_TRUE(onSlide("voidpart_list")) << c.name;
+            tap("voidpart_list", "ignore");
+        }
+        ASSERT_TRUE(onSlide("payment_type")) << c.name;
+        ASSERT_TRUE(pump([&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+        for (ScrollListItem* i : m_dialog->paymentTypeList()->_items()) {
+            if (i->_itemData().value("title").toString() == "Mobilno plačilo") {
+                m_driver->click(i);
+            }
+        }
+        ASSERT_EQ(m_dialog->paymentTypeList()->_itemSelected.payment_system, "monetaAPI") << c.name;
+        if (!c.keys.isEmpty()) {
+            m_driver->click(m_dialog->slide("payment_type")->childByName("amount_mc"));
+            ASSERT_TRUE(pump([&] { return m_keypad->isOpen() && m_keypad->opacity() >= 1; }));
+            typeAmount(c.keys);
+        }
+        if (m_keypad->isOpen()) {
+            m_driver->key(Qt::Key_Return);
+            ASSERT_TRUE(pump([&] { return !m_keypad->isVisible(); }));
+        }
+        ASSERT_LE(m_dialog->amounts._paymentAmount, 0) << c.name;
+        tap("payment_type", "ok");
+        ASSERT_TRUE(onSlide("moneta_error"))
+            << c.name << " on " << m_dialog->_screenCurr.toStdString();
+        ++starts;
+        EXPECT_EQ(m_dialog->slide("moneta_error")->text()->text(),
+                  LangPack::tr("print_dialog_moneta_error_amount_error"))
+            << c.name;
+        const QList<QVariantMap> sent = m_sim->requests();
+        QStringList inits;
+        for (const QVariantMap& r : sent) {
+            if (r.value("action") == "moneta" &&
+                r.value("fields").toMap().value("action") == "init") {
+                inits << r.value("fields").toMap().value("data").toString();
+            }
+        }
+        ASSERT_EQ(inits.size(), starts) << c.name;
+        EXPECT_EQ(inits.last(), c.sent) << c.name;
+        png(QStringLiteral("moneta_amount_refused_%1").arg(starts));
+        tap("moneta_error", "cancel");
+        ASSERT_TRUE(onSlide("payment_type")) << c.name;
+        EXPECT_TRUE(m_dialog->amounts._payments.isEmpty()) << c.name;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM payment_transactions").toInt(), 0) << c.name;
+        m_dialog->_hide(true);
+    }
 }

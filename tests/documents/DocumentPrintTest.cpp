@@ -189,6 +189,35 @@ TEST_F(DocumentPrintTest, InvoiceAndCopiesWithTheirEvents)
     EXPECT_TRUE(job(4).contains(" RACUN PP1-BLG1-15 Kopija 3 ")) << job(4).toStdString();
 }
 
+TEST_F(DocumentPrintTest, AnUnregisteredInvoiceOfFormatTwoPrintsTheFixedFiscalBlock)
+{
+    struct Case
+    {
+        int format;
+        bool block;
+    };
+    int n = 0;
+    for (const Case& c : {Case{2, true}, Case{1, false}}) {
+        InvoiceData inv = sampleInvoice(1, false);
+        inv.head.insert("furs", 0);
+        inv.head.insert("doc_format", c.format);
+        auto h = InvoiceHandler::create();
+        h->_setData("new", inv);
+        ASSERT_TRUE(runOn(h, [&] { h->_invoiceSave(); }, {"invoiceSaved"}));
+        EventRecorder rec(h->dispatcher(), kAllEvents);
+        h->_invoicePrint();
+        ASSERT_TRUE(rec.waitFor({"invoicePrinted", "invoicePrintError", "eventSaveError"}, 10000));
+        ASSERT_EQ(rec.types(), QStringList({"eventSaved", "invoicePrinted"}));
+        const QString printed = job(++n);
+        ASSERT_TRUE(printed.contains("SKUPAJ")) << printed.toStdString();
+        EXPECT_EQ(printed.contains("ZOI " + QString(32, '0')), c.block)
+            << "doc_format " << c.format << "\n"
+            << printed.toStdString();
+        EXPECT_FALSE(printed.contains("a7e5f55e"))
+            << "an unregistered invoice shows no code of its own";
+    }
+}
+
 TEST_F(DocumentPrintTest, NoPrinterAnswersWithinTheCallAndAMissingTemplatePrintsTheFooter)
 {
     auto h = InvoiceHandler::create();

@@ -175,10 +175,21 @@ TEST(FursData, OneGroupOfGross12Point2At22Percent)
 TEST(FursData, AmountTexts)
 {
     const QList<std::pair<double, QString>> cases = {
-        {12.3, "12.30"},   {-12.3, "-12.30"},
-        {0, "0.00"},       {-0.001, "0.00"},
-        {2.345, "2.35"},   {1234567.5, "1234567.50"},
-        {-0.125, "-0.12"}, {std::numeric_limits<double>::quiet_NaN(), "0.00"},
+        {12.3, "12.30"},
+        {-12.3, "-12.30"},
+        {0, "0.00"},
+        {-0.001, "0.00"},
+        {2.345, "2.35"},
+        {1234567.5, "1234567.50"},
+        {-0.125, "-0.13"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.00"},
+        // Exact ties go away from zero on either side; values just off a tie keep their side.
+        {-1.125, "-1.13"},
+        {1.125, "1.13"},
+        {-0.005, "-0.01"},
+        {-2.675, "-2.67"},
+        {1.005, "1.00"},
+        {-1234567.125, "-1234567.13"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(FursData::amountText(value), text) << value;

@@ -200,12 +200,29 @@ TEST_F(InvoicePrintDataTest, FiscalDataOnlyForRegisteredInvoices)
     EXPECT_EQ(withEor.value("eor1"), "0a1b2c3d4e5f6789");
     EXPECT_EQ(withEor.value("eor2"), "abcdef0123456789");
 
-    // Made-up zeros would make the receipt look registered: no fiscal block at all.
-    for (int format : {1, 2}) {
+    // Not registered: format 1 has no fiscal block; format 2 carries the fixed stand-ins,
+    // whatever codes the head holds. The format may arrive as text.
+    for (const QVariant& format : {QVariant(1), QVariant(2), QVariant("2")}) {
         InvoiceData plain = sampleInvoice(1, false);
         plain.head.insert("furs", 0);
         plain.head.insert("doc_format", format);
-        EXPECT_FALSE(printed(plain).contains("fiscal_data")) << "doc_format " << format;
+        const QVariantMap data = printed(plain);
+        const std::string name = "doc_format " + format.toString().toStdString();
+        if (format.toInt() != 2) {
+            EXPECT_FALSE(data.contains("fiscal_data")) << name;
+            continue;
+        }
+        ASSERT_TRUE(data.contains("fiscal_data")) << name;
+        const QVariantMap fixed = data.value("fiscal_data").toMap();
+        EXPECT_EQ(fixed.value("zoi"), QString(32, '0')) << name;
+        EXPECT_EQ(fixed.value("eor"), QString(32, ' ')) << name;
+        EXPECT_EQ(fixed.value("barcode_value"), QString(39, '0') + "12345678" + QString(12, '0'))
+            << name;
+        EXPECT_EQ(fixed.value("barcode_value").toString().size(), 59) << name;
+        EXPECT_EQ(fixed.value("zoi1"), QString(16, '0')) << name;
+        EXPECT_EQ(fixed.value("zoi2"), QString(16, '0')) << name;
+        EXPECT_EQ(fixed.value("eor1"), QString(16, ' ')) << name;
+        EXPECT_EQ(fixed.value("eor2"), QString(16, ' ')) << name;
     }
 }
 

@@ -16,6 +16,8 @@
 #include "ui/TextField.h"
 
 #include <QFile>
+#include <QGraphicsTextItem>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 TEST(HistoryWindowTest, DaysFromTheSetting)
@@ -425,4 +427,42 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
         return !documents()->isLoading() && documents()->list() && documents()->listRuns() > runs;
     }));
     EXPECT_FALSE(item(0)->confirmButton());
+}
+
+TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("history_limit", "0");
+    // A network printer on a port nobody listens on, and a Bluetooth one without an adapter.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    Settings::_writeLocalSettings("printing_LAN_address", "127.0.0.1");
+    Settings::_writeLocalSettings("printing_LAN_port", QString::number(closedPort));
+    Settings::_writeLocalSettings("printing_BT_mac", "00:11:22:33:44:55");
+    openDocuments();
+    DocumentPrintDialog* dialog = documents()->printDialog();
+    for (const char* type : {"LAN", "BT"}) {
+        Settings::_writeLocalSettings("printing_type", type);
+        for (const char* lang : {"si", "en", "pl"}) {
+            LangPack::_loadLangPack(lang);
+            tap(item(3)->printButton());
+            settle(600);
+            ASSERT_EQ(dialog->currentSlide(), "invoice_info") << type << " " << lang;
+            tap(dialog->okButton());
+            ASSERT_TRUE(pump([&] { return dialog->currentSlide() == "print_error"; }, 30000))
+                << type << " " << lang;
+            settle(600);
+            shot(QStringLiteral("options_documents_copy_error_%1_%2").arg(type, lang));
+            const QString drawn = dialog->errorField()->textItem()->toPlainText();
+            EXPECT_FALSE(drawn.isEmpty()) << type << " " << lang;
+            EXPECT_FALSE(drawn.contains('<')) << type << " " << lang << ": " << drawn.toStdString();
+            tap(dialog->backButton());
+            dialog->_hide(true);
+        }
+    }
 }

@@ -12,6 +12,9 @@
 #include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
 
+#include <QGraphicsTextItem>
+#include <QTcpServer>
+
 class TransactionsApp : public OptionsApp
 {
 protected:
@@ -251,4 +254,39 @@ TEST_F(TransactionsApp, MobileVoidFailureShowsTheGeneralText)
     tap(dialog()->errorBackButton());
     EXPECT_EQ(dialog()->reasonInput()->_getInputValue(), "double");
     EXPECT_EQ(dbRows("SELECT id FROM payment_transactions WHERE status = 2").size(), 1);
+}
+
+TEST_F(TransactionsApp, AnUnreachableTerminalShowsItsReasonsAsLinesInEveryLanguage)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("history_limit", "0");
+    // A port nobody listens on: the terminal cannot be reached.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    Settings::_writeLocalSettings(SettingsKeys::pos_terminal_type, "LAN");
+    Settings::_writeLocalSettings(SettingsKeys::pos_terminal_LAN_address, "127.0.0.1");
+    Settings::_writeLocalSettings(SettingsKeys::pos_terminal_LAN_port, QString::number(closedPort));
+    openTransactions();
+    for (const char* lang : {"si", "en", "pl"}) {
+        LangPack::_loadLangPack(lang);
+        ASSERT_TRUE(LangPack::tr("print_dialog_connect_error_lan").contains("<br>")) << lang;
+        openVoid(0, "wrong card");
+        tap(dialog()->voidButton());
+        ASSERT_TRUE(pump([&] {
+            return dialog()->currentSlide() == TransactionVoidDialog::ERROR_BANKART;
+        })) << lang;
+        settle(600);
+        shot(QStringLiteral("options_transaction_void_unreachable_%1").arg(lang));
+        const QString drawn = dialog()->errorField()->textItem()->toPlainText();
+        EXPECT_FALSE(drawn.contains('<')) << lang << ": " << drawn.toStdString();
+        const qsizetype breaks = drawn.count(QChar::LineSeparator) + drawn.count('\n');
+        EXPECT_GE(breaks, 3) << lang << ": " << drawn.toStdString();
+        tap(dialog()->errorBackButton());
+        dialog()->_hide(true);
+    }
 }

@@ -221,3 +221,33 @@ TEST_F(PartnerDialogTest, ATransferredPartnerEditedBecomesANewRow)
     testloop::runUntil([] { return !Sync::_syncInProgress(); }, 30000);
     clock.emplace(QDateTime(QDate(2026, 3, 14), QTime(9, 55)));
 }
+
+TEST_F(PartnerDialogTest, ApostrophesAndBackslashesAreSearchedAsTyped)
+{
+    // Names as the back office sends them, apostrophes and backslashes included.
+    rows("INSERT INTO partners (code, title, address, city) VALUES "
+         "(:c1, :t1, :a1, 'Celje'), (:c2, :t2, :a2, 'Kranj')",
+         {{"c1", "K9001"},
+          {"t1", "Janezu's bar"},
+          {"a1", "Ulica 5"},
+          {"c2", "K9002"},
+          {"t2", "Mojster\\Kovač d.o.o."},
+          {"a2", "Pot 7"}});
+    tap(screen->_invoiceTotals->partnerIcon());
+    settle(600);
+    ASSERT_TRUE(dialog->_dialogOpened());
+    struct Case
+    {
+        const char* typed;
+        QStringList found;
+    };
+    const QList<Case> cases = {
+        {"Janezu's", {"Janezu's bar"}},         {"u's b", {"Janezu's bar"}}, {"Janezus", {}},
+        {"ter\\Ko", {"Mojster\\Kovač d.o.o."}}, {"MojsterKo", {}},
+    };
+    for (const Case& c : cases) {
+        typeInto(dialog->searchInput(), c.typed);
+        ASSERT_TRUE(waitFor([this] { return dialog->_partnerList != nullptr; })) << c.typed;
+        EXPECT_EQ(rowTitles(), c.found) << c.typed;
+    }
+}

@@ -88,3 +88,47 @@ TEST_F(SalesTransfers, AcceptedRefusedAndKeptApart)
     EXPECT_EQ(transfer(document({line(1, 1)})), general);
     EXPECT_EQ(quantities(), (QList<double>{2, -1, -1}));
 }
+
+TEST_F(SalesTransfers, WithoutAHeadTheEmployeeIsUnknownAndALineWithoutDiscountHasNone)
+{
+    startToPin({"--set", "shifts=0"});
+    ASSERT_TRUE(SyncSocketServer::isListening());
+    ASSERT_TRUE(sales()) << "the sales slide is registered";
+    const QJsonObject unknown{{"status", 0}, {"error_code", 2}, {"error_msg", "Unknown employee"}};
+    const QJsonArray content{line(10, 2)};
+    const auto text = [](const QJsonObject& o) {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    };
+    struct Case
+    {
+        const char* name;
+        QJsonObject document;
+    };
+    const QList<Case> headless = {
+        {"no head", {{"content", content}}},
+        {"head a text", {{"head", "2"}, {"content", content}}},
+        {"head a number", {{"head", 2}, {"content", content}}},
+        {"head a list", {{"head", QJsonArray{2}}, {"content", content}}},
+        {"head null", {{"head", QJsonValue::Null}, {"content", content}}},
+    };
+    for (const Case& c : headless) {
+        EXPECT_EQ(text(transfer(c.document)), text(unknown)) << c.name;
+        EXPECT_EQ(screenMain()->_slideCurrent, "pin") << c.name;
+    }
+
+    // A line without a discount has none; the document is taken whole.
+    QJsonObject plain = line(10, 2);
+    plain.remove("discount");
+    QJsonObject discounted = line("1.5", 1);
+    discounted["discount"] = 10;
+    EXPECT_EQ(text(transfer(document({plain, discounted}))), text({{"status", 1}}));
+    ASSERT_TRUE(pump(
+        [this] { return !sales()->isLoading() && sales()->_invoiceList->_getList().size() == 2; },
+        20000));
+    QList<double> discounts;
+    for (const QVariantMap* r : sales()->_invoiceList->_getList()) {
+        discounts << r->value("discount").toDouble();
+    }
+    EXPECT_EQ(discounts, (QList<double>{0, 10}));
+    EXPECT_EQ(quantities(), (QList<double>{2, 1}));
+}

@@ -377,10 +377,13 @@ TEST_F(ScreenInvoiceTest, TransferredDocumentsAreCheckedAndLoadedWithoutMerging)
         {"negative vat",
          QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, 10, -0.22, 1)}}},
          false},
-        {"missing discount",
+        {"missing discount is none",
          QVariantMap{{"head", head},
                      {"content", QVariantList{QVariantMap{
                                      {"art_id", 9}, {"price", 1}, {"vat", 0}, {"quantity", 1}}}}},
+         true},
+        {"discount no number",
+         QVariantMap{{"head", head}, {"content", QVariantList{transferLine(9, 10, 0.22, 1, "x")}}},
          false},
         {"bad line without article is dropped",
          QVariantMap{{"head", head}, {"content", QVariantList{transferLine(0, "abc", 0, 1)}}},
@@ -663,4 +666,53 @@ TEST_F(ScreenInvoiceLargeCategories, TilesWithAnImageShowOneOfFivePicturesAndThe
     // Fifty picks at random: more than one picture (all alike has odds of 5 to the -49).
     EXPECT_GT(pictures.size(), 1);
     SceneRenderer::saveStage(*stage, "sales_image_tiles");
+}
+
+TEST_F(ScreenInvoiceTest, PrintOrderAndDrawerButtonsLineUpFromTheLeftEdgeOfTheirRow)
+{
+    struct Case
+    {
+        const char* orders;
+        const char* printing;
+        const char* drawer;
+        bool printShown;
+        bool drawerShown;
+        qreal printX;
+        qreal drawerX;
+    };
+    const QList<Case> cases = {
+        {"1", "LAN", "1", true, true, 0, 53},       {"0", "LAN", "1", false, true, 0, 0},
+        {"1", "noprinter", "1", true, false, 0, 0}, {"1", "", "1", true, false, 0, 0},
+        {"1", "BT", "0", true, false, 0, 0},
+    };
+    showSales();
+    InvoiceTotals* totals = screen->_invoiceTotals;
+    for (const Case& c : cases) {
+        const std::string name =
+            std::string("orders ") + c.orders + ", printer " + c.printing + ", drawer " + c.drawer;
+        Settings::_writeLocalSettings("orders", c.orders);
+        Settings::_writeLocalSettings("printing_type", c.printing);
+        Settings::_writeLocalSettings("printing_open_drawer", c.drawer);
+        totals->_restartTotals();
+        settle(600);
+        CustomButton* print = totals->printOrderButton();
+        CustomButton* drawer = totals->drawerButton();
+        EXPECT_EQ(print->isVisible(), c.printShown) << name;
+        EXPECT_EQ(drawer->isVisible(), c.drawerShown) << name;
+        if (c.printShown) {
+            EXPECT_DOUBLE_EQ(print->x(), c.printX) << name;
+        }
+        if (c.drawerShown) {
+            EXPECT_DOUBLE_EQ(drawer->x(), c.drawerX) << name;
+        }
+        // Shown, each can be tapped where it stands: nothing of the panel lies over it.
+        for (CustomButton* b : {print, drawer}) {
+            if (b->isVisible()) {
+                EXPECT_EQ(DisplayObject::targetAt(stage->scene(), at(b)), b) << name;
+            }
+        }
+        if (c.printShown && c.drawerShown) {
+            SceneRenderer::saveStage(*stage, "sales_totals_actions");
+        }
+    }
 }

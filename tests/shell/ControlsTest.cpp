@@ -228,3 +228,43 @@ TEST_F(Controls, AnInputShowsItsPlaceholderFocusLookAndShakesBackWhereItStood)
     EXPECT_DOUBLE_EQ(input->x(), 100);
     EXPECT_EQ(input->currentFrame(), 3);
 }
+
+TEST_F(Controls, TypedTextAndPlaceholderTakeTheColourOfEachLook)
+{
+    auto* input =
+        new CustomLoginInput(QStringLiteral("user_input"), 360, QPointF(100, 200), screenLayer());
+    input->_changeOverlayText(QStringLiteral("User name"));
+    input->_setInputValue(QStringLiteral("WWW"));
+    // Whether some pixel of the typed text is drawn in exactly that colour.
+    const auto drawnIn = [&](const QColor& c) {
+        const QImage img = SceneRenderer::render(input->inputField(), 2.0, Theme::light);
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                if (img.pixelColor(x, y).rgb() == c.rgb()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    struct Look
+    {
+        const char* name;
+        std::function<void()> enter;
+        int frame;
+        QColor colour;
+    };
+    const QList<Look> looks = {
+        {"focused", [&] { input->inputField()->setFocus(); }, 2, CustomLoginInput::kFocusColor},
+        {"normal", [&] { input->inputField()->clearFocus(); }, 1, CustomLoginInput::kNormalColor},
+        {"error", [&] { input->_showError(); }, 3, CustomLoginInput::kErrorColor},
+    };
+    for (const Look& look : looks) {
+        look.enter();
+        ASSERT_EQ(input->currentFrame(), look.frame) << look.name;
+        EXPECT_EQ(input->inputField()->color().name(), look.colour.name()) << look.name;
+        EXPECT_EQ(input->placeholderField()->color().name(), look.colour.name()) << look.name;
+        EXPECT_TRUE(drawnIn(look.colour)) << look.name;
+    }
+    step(500);
+}

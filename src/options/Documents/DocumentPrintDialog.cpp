@@ -51,7 +51,7 @@ void DocumentPrintDialog::_show(const DocumentRow& row, const QString& slide,
     const QVariantMap params = enter(row, slide, givenParams);
     if (m_current == kError) {
         m_errorTitle->setText(langText("print_dialog_print_error"));
-        m_errorText->setText(
+        m_errorText->setHtmlText(
             LangPack::tr(errorTextKey(params.value(QStringLiteral("printer_type")).toString())));
         m_back->_changeText(buttonText("print_dialog_button_back"));
         m_error->setVisible(true);

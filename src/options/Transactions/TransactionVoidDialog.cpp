@@ -1,6 +1,7 @@
 #include "options/Transactions/TransactionVoidDialog.h"
 
 #include "backoffice/Sync/Sync.h"
+#include "core/LangPack.h"
 #include "core/Settings.h"
 #include "peripherals/Bankart/PaymentBankart.h"
 #include "peripherals/Moneta/PaymentMoneta.h"
@@ -31,11 +32,11 @@ QString TransactionVoidDialog::monetaErrorText(const QVariantMap& p)
     case 3:
         return langText("print_dialog_moneta_error_amount_error");
     case 4:
-        return langText("print_dialog_moneta_error_error_code")
-            .replace(QStringLiteral("{%error_code%}"),
-                     p.value(QStringLiteral("error_code")).toString())
-            .replace(QStringLiteral("{%error_msg%}"),
-                     p.value(QStringLiteral("error_msg")).toString());
+        // The service's words go into markup: escaped, so that they show as sent.
+        return LangPack::fill(
+            langText("print_dialog_moneta_error_error_code"),
+            {{QStringLiteral("error_code"), p.value(QStringLiteral("error_code")).toString()},
+             {QStringLiteral("error_msg"), p.value(QStringLiteral("error_msg")).toString()}});
     default:
         return langText("print_dialog_moneta_error_general_error");
     }
@@ -148,10 +149,10 @@ void TransactionVoidDialog::_show(const TransactionRow* row, const QString& aske
     } else if (slideName == ERROR_BANKART || slideName == ERROR_MONETA) {
         if (slideName == ERROR_BANKART) {
             m_errorTitle->setText(langText("print_dialog_pos_terminal_error_title"));
-            m_errorText->setText(langText("print_dialog_connect_error_lan"));
+            m_errorText->setHtmlText(langText("print_dialog_connect_error_lan"));
         } else {
             m_errorTitle->setText(langText("print_dialog_moneta_error_title"));
-            m_errorText->setText(monetaErrorText(options));
+            m_errorText->setHtmlText(monetaErrorText(options));
         }
         m_errorBack->_changeText(buttonText("print_dialog_button_back"));
         m_errorSlide->setVisible(true);

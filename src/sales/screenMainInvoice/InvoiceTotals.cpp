@@ -17,6 +17,8 @@ constexpr qreal kRowH = 26;
 constexpr qreal kValuesX = 250;
 constexpr qreal kValuesW = 214;
 constexpr int kPartnerTitleMax = 20;
+constexpr qreal kActionW = 48;
+constexpr qreal kActionStep = 53;
 } // namespace
 
 InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
@@ -36,13 +38,20 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     m_currency->setColor(Theme::textMuted);
     m_currency->setPos(kValuesX + kValuesW - 40, top + 4 * kRowH + 4);
 
-    const QSizeF small(48, Theme::touchTarget);
-    const qreal by = -Theme::touchTarget - Theme::spacing;
+    // The action buttons' row: beside the document-discount button at its widest and clear of
+    // the value labels.
+    const qreal actionsLeft = Theme::padding + kDiscountOpenX + kIconW;
+    const qreal actionsRight = kValuesX - 22;
+    m_actions = new DisplayObject(this);
+    m_actions->setPos(actionsLeft + (actionsRight - actionsLeft - (kActionStep + kActionW)) / 2,
+                      top + Theme::touchTarget + Theme::spacing);
+    m_actions->setMouseEnabled(false);
+    const QSizeF small(kActionW, Theme::touchTarget);
     m_printOrder = new CustomButton(QStringLiteral("print_order_button"), small,
-                                    CustomButton::Look::Neutral, true, 4, this);
+                                    CustomButton::Look::Neutral, true, 4, m_actions);
     m_printOrder->_changeText(QStringLiteral("⎙"));
     m_drawer = new CustomButton(QStringLiteral("drawer_button"), small, CustomButton::Look::Neutral,
-                                true, 4, this);
+                                true, 4, m_actions);
     m_drawer->_changeText(QStringLiteral("⇩"));
     m_partner = addSlidingButton(QStringLiteral("partner_button"), kPartnerOpenX, top,
                                  &m_partnerSlide, &m_partnerIcon);
@@ -66,8 +75,6 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     percent->setBox(kIconW, Theme::touchTarget);
     percent->setText(QStringLiteral("%"));
     percent->setMouseEnabled(false);
-    m_printOrder->setY(by);
-    m_drawer->setY(by);
     _restartTotals();
 }
 
@@ -155,13 +162,13 @@ void InvoiceTotals::_restartTotals()
     if (!currency.isEmpty()) {
         m_currency->setText(currency);
     }
-    // The action buttons from the right edge leftwards, 53 apart; a hidden one takes no place.
-    qreal x = W - Theme::padding - 48;
+    // The action buttons from the row's left edge rightwards; a hidden one takes no place.
+    qreal x = 0;
     const bool orders = Settings::number(SettingsKeys::orders) != 0;
     m_printOrder->setVisible(orders);
     if (orders) {
         m_printOrder->setX(x);
-        x -= 53;
+        x += kActionStep;
     }
     const QString printing = Settings::text(QStringLiteral("printing_type"));
     const bool drawer = !printing.isEmpty() && printing != QLatin1String("noprinter") &&

@@ -235,7 +235,8 @@ void PartnerDialog::searchKeyReleased()
 void PartnerDialog::runSearch()
 {
     m_pendingSearch.reset();
-    const QString t = SQLite::_escapeQuotes(m_search->_getInputValue()).toString();
+    // As typed: the text is a bound parameter, and names are stored with their apostrophes.
+    const QString t = m_search->_getInputValue();
     if (t.size() < 3) {
         return;
     }

@@ -1200,10 +1200,15 @@ bool ScreenInvoice::transferValid(const QVariant& document)
         if (!ArtData::isArticleId(line.value(QStringLiteral("art_id")))) {
             continue; // dropped at the load
         }
-        for (const char* f : {"price", "vat", "quantity", "discount"}) {
+        for (const char* f : {"price", "vat", "quantity"}) {
             if (!ArtData::isNumber(line.value(QLatin1String(f)))) {
                 return false;
             }
+        }
+        // A line without a discount has none.
+        const QString discount = QStringLiteral("discount");
+        if (line.contains(discount) && !ArtData::isNumber(line.value(discount))) {
+            return false;
         }
         if (ArtData::number(line.value(QStringLiteral("vat"))) < 0) {
             return false;
