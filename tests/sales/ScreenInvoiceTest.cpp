@@ -15,6 +15,7 @@
 #include "shell/CustomButton.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
+#include "support/EventLoop.h"
 #include "support/SceneRenderer.h"
 #include "ui/TextField.h"
 
@@ -307,6 +308,58 @@ TEST_F(ScreenInvoiceTest, KeypadEditsSwipeDeleteAndRenumbering)
     settle(600);
     EXPECT_FALSE(line(0)->isOpen());
     EXPECT_EQ(line(0)->boxX(), 0);
+}
+
+// One decision at 20 units: a mainly sideways move slides the line and the receipt stays
+// where it is whatever the pointer does next; any other move drags the receipt, the line shut.
+TEST_F(ScreenInvoiceTest, ALineSlidesOrHandsOverToTheReceiptNeverBoth)
+{
+    struct Case
+    {
+        const char* name;
+        QPointF first; // the move that decides, from the press point
+        QPointF drift; // where the pointer goes on to before the release
+        qreal boxHeld;
+        bool listDrags;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"sideways, then down", {-30, 5}, {-70, 60}, -70, false, true},
+        {"sideways, then up", {-30, -5}, {-40, -70}, -40, false, false},
+        {"down first", {5, 30}, {-80, 60}, 0, true, false},
+        {"diagonal, equal distances", {-25, 25}, {-80, 30}, 0, true, false},
+    };
+    showSales();
+    for (int i = 0; i < 4; ++i) {
+        tap(tile(i));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceListItem* l = line(1);
+        ASSERT_FALSE(l->isOpen());
+        EventRecorder moves(l->events(), {"moveUpDown", "moveLeftRight"});
+        const double before = screen->_invoiceList->position();
+        const QPointF press = at(l);
+        driver->press(press);
+        clock->advance(16);
+        driver->move(press + c.first * ratio);
+        clock->advance(16);
+        driver->move(press + (c.first + c.drift) / 2 * ratio);
+        clock->advance(16);
+        driver->move(press + c.drift * ratio);
+        clock->advance(16);
+        EXPECT_DOUBLE_EQ(l->boxX(), c.boxHeld);
+        EXPECT_EQ(moves.count("moveUpDown") > 0, c.listDrags);
+        EXPECT_EQ(moves.count("moveLeftRight") > 0, !c.listDrags);
+        EXPECT_EQ(screen->_invoiceList->position() != before, c.listDrags);
+        driver->release(press + c.drift * ratio);
+        settle(3000);
+        EXPECT_EQ(l->isOpen(), c.openAfter);
+        if (l->isOpen()) {
+            driver->drag(at(l), at(l) + QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+            settle(700);
+        }
+    }
 }
 
 TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)
