@@ -128,8 +128,8 @@ TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeStartsNoPayment)
 }
 
 // A declined card, then a terminal error: each keeps the slide with the terminal's text and
-// Retry and Back, records nothing, and Retry starts a new payment on the terminal, which
-// approved settles the receipt.
+// Retry and Back, records nothing; Back leads to the payment slide with nothing paid, Retry
+// starts a new payment on the terminal, which approved settles the receipt.
 TEST_F(CheckoutCardTest, ADeclinedCardOffersRetryAndTheRetryIsANewPayment)
 {
     PaymentTerminalSim terminal({"--mode", "decline"});
@@ -148,8 +148,9 @@ TEST_F(CheckoutCardTest, ADeclinedCardOffersRetryAndTheRetryIsANewPayment)
         const char* mode; // the terminal's mode for the next attempt, after this one
         const char* outcome;
         const char* shown;
-    } attempts[] = {{"error", "result=declined", "ZAVRNJENO"},
-                    {"approve", "result=error", "PREKINJENO"}};
+        const char* then; // the button tapped
+    } attempts[] = {{"error", "result=declined", "ZAVRNJENO", "back"},
+                    {"approve", "result=error", "PREKINJENO", "ok"}};
     int n = 0;
     for (const auto& a : attempts) {
         SCOPED_TRACE(a.outcome);
@@ -171,7 +172,16 @@ TEST_F(CheckoutCardTest, ADeclinedCardOffersRetryAndTheRetryIsANewPayment)
         }
         terminal.setMode(a.mode);
         testloop::runUntil([] { return false; }, 300);
-        tap("pos_terminal", "ok");
+        tap("pos_terminal", a.then);
+        if (QString(a.then) == "back") {
+            ASSERT_TRUE(waitSlide("payment_type"));
+            EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+            EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, 7.10);
+            ASSERT_TRUE(testloop::runUntil(
+                [&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+            selectType("Plačilna kartica");
+            tap("payment_type", "ok");
+        }
         ASSERT_TRUE(testloop::runUntil([&] { return touchBlocked(); }, 3000)) << "a new attempt";
     }
     // Approved at the third attempt: the receipt is settled by the card and issued.
