@@ -308,13 +308,18 @@ void PrintDialog::showSlideOnly(const QString& name)
 
 void PrintDialog::_hide(bool immediate)
 {
+    m_hideImmediate = immediate;
     ModalDialog::_hide(immediate);
 }
 
 void PrintDialog::hidden()
 {
     ModalDialog::hidden();
-    releaseTouch();
+    // Put out of sight at once, the dialog leaves the blocker to whoever hid it: the sales
+    // screen does so at every showing, possibly while its own work still blocks touches.
+    if (!m_hideImmediate) {
+        releaseTouch();
+    }
 }
 
 CustomButton* PrintDialog::progressButton() const

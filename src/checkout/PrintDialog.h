@@ -145,4 +145,5 @@ private:
     std::shared_ptr<DeliveryOrderIssue> m_deliveryIssue;
     bool m_issuingDelivery = false;
     bool m_keyboardListening = false;
+    bool m_hideImmediate = false;
 };

@@ -174,3 +174,71 @@ TEST_F(CheckoutCardTest, ACardTypeWithNothingToChargeAsksTheTerminalAndShowsItsA
         m_dialog->_hide(true);
     }
 }
+
+// A declined card, then a terminal error: each keeps the slide with the terminal's text and
+// Retry and Back, records nothing; Back leads to the payment slide with nothing paid, Retry
+// starts a new payment on the terminal, which approved settles the receipt.
+TEST_F(CheckoutCardTest, ADeclinedCardOffersRetryAndTheRetryIsANewPayment)
+{
+    PaymentTerminalSim terminal({"--mode", "decline"});
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    terminal.pointRegisterAtIt();
+    openPayment();
+    selectType("Plačilna kartica");
+    tap("payment_type", "ok");
+    ASSERT_TRUE(testloop::runUntil([&] { return m_dialog->_screenCurr == "pos_terminal"; }));
+    CheckoutSlide* pos = m_dialog->slide("pos_terminal");
+    auto* status = pos->findByName("status_txt");
+    ASSERT_TRUE(status);
+
+    const struct
+    {
+        const char* mode; // the terminal's mode for the next attempt, after this one
+        const char* outcome;
+        const char* shown;
+        const char* then; // the button tapped
+    } attempts[] = {{"error", "result=declined", "ZAVRNJENO", "back"},
+                    {"approve", "result=error", "PREKINJENO", "ok"}};
+    int n = 0;
+    for (const auto& a : attempts) {
+        SCOPED_TRACE(a.outcome);
+        ++n;
+        ASSERT_TRUE(terminal.waitForOutput(a.outcome, 1, 30000)) << terminal.output().toStdString();
+        ASSERT_TRUE(testloop::runUntil([&] {
+            return pos->button("ok")->isVisible() && pos->button("ok")->label() == "Retry" &&
+                   !touchBlocked();
+        }));
+        EXPECT_EQ(m_dialog->_screenCurr, "pos_terminal");
+        ASSERT_TRUE(pos->button("back"));
+        EXPECT_TRUE(pos->button("back")->isVisible());
+        EXPECT_EQ(pos->button("back")->label(), "Back");
+        EXPECT_TRUE(qobject_cast<TextField*>(status)->text().startsWith(a.shown))
+            << qobject_cast<TextField*>(status)->text().toStdString();
+        EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+        if (n == 1) {
+            png("pos_terminal_declined");
+        }
+        terminal.setMode(a.mode);
+        testloop::runUntil([] { return false; }, 300);
+        tap("pos_terminal", a.then);
+        if (QString(a.then) == "back") {
+            ASSERT_TRUE(waitSlide("payment_type"));
+            EXPECT_TRUE(m_dialog->amounts._payments.isEmpty());
+            EXPECT_DOUBLE_EQ(m_dialog->amounts._paymentAmount, 7.10);
+            ASSERT_TRUE(testloop::runUntil(
+                [&] { return !m_dialog->paymentTypeList()->_items().isEmpty(); }));
+            selectType("Plačilna kartica");
+            tap("payment_type", "ok");
+        }
+        ASSERT_TRUE(testloop::runUntil([&] { return touchBlocked(); }, 3000)) << "a new attempt";
+    }
+    // Approved at the third attempt: the receipt is settled by the card and issued.
+    ASSERT_TRUE(terminal.waitForOutput("result=approved", 1, 30000));
+    ASSERT_TRUE(waitSlide("closed", 30000)) << m_dialog->_screenCurr.toStdString();
+    EXPECT_EQ(terminal.outputCount("sale amount=710"), 3) << terminal.output().toStdString();
+    const QVariantList pays = rows("SELECT * FROM invoices_payments");
+    ASSERT_EQ(pays.size(), 1);
+    EXPECT_DOUBLE_EQ(pays[0].toMap().value("amount_total").toDouble(), 7.10);
+    EXPECT_FALSE(pays[0].toMap().value("payment_type_doc_connect_value").toString().isEmpty());
+    EXPECT_EQ(m_resets, 1);
+}

@@ -16,8 +16,13 @@
 #include "ui/TextField.h"
 
 #include <QFile>
+<<<<<<< HEAD
 #include <QGraphicsTextItem>
 #include <QTcpServer>
+=======
+#include <QJsonArray>
+#include <QJsonObject>
+>>>>>>> q3
 #include <QTemporaryDir>
 
 TEST(HistoryWindowTest, DaysFromTheSetting)
@@ -429,6 +434,7 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
     EXPECT_FALSE(item(0)->confirmButton());
 }
 
+<<<<<<< HEAD
 TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
 {
     signIn();
@@ -465,4 +471,86 @@ TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
             dialog->_hide(true);
         }
     }
+=======
+// A failed late confirmation shows the error slide: the code, message and identifier of a
+// refusal one per line under the lead text, or an empty code and identifier around the
+// connection text; the invoice stays unconfirmed; Back leads to the invoice, whose Confirm
+// tries again.
+TEST_F(DocumentsApp, LateConfirmationFailuresShowTheErrorSlideAndBackTriesAgain)
+{
+    signIn();
+    Settings::_writeLocalSettings("company_vat_num", "SI 12345678");
+    Settings::_writeLocalSettings("history_limit", "0");
+    const qint64 id = saveFiscalInvoice(21, "2026-03-14 10:30:00");
+    ASSERT_TRUE(id);
+    openDocuments();
+    DocumentConfirmDialog* dialog = documents()->confirmDialog();
+    auto* blocker = GlobalStore::objectAs<PreventTouchOverlay>(GlobalStore::PREVENT_TOUCH);
+    ASSERT_TRUE(item(0)->confirmButton());
+    tap(item(0)->confirmButton());
+    settle(600);
+    ASSERT_TRUE(dialog->_dialogOpened());
+    const auto headOf = [&] {
+        return dbRows(QString("SELECT * FROM invoices WHERE id=%1").arg(id)).value(0).toMap();
+    };
+
+    const struct
+    {
+        const char* name;
+        const char* fault;
+        bool refusal; // the authority's answer, else no answer at all
+    } failures[] = {{"refused by the authority", "data_error", true},
+                    {"no connection", "drop", false}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        sim->fault("invoice_furs_confirm", f.fault);
+        ASSERT_EQ(dialog->currentSlide(), "invoice_info");
+        EXPECT_EQ(dialog->okButton()->label(), "Confirm");
+        tap(dialog->okButton());
+        ASSERT_TRUE(pump([&] { return dialog->currentSlide() == "confirm_error"; }, 30000));
+        settle(600);
+        EXPECT_FALSE(blocker->isActive());
+        EXPECT_EQ(dialog->errorTitleField()->text(), "Confirming error!");
+        const QStringList lines = dialog->errorField()->text().split('\n');
+        ASSERT_GE(lines.size(), 3);
+        const QStringList last = lines.mid(lines.size() - 3);
+        EXPECT_TRUE(dialog->errorField()->text().startsWith("Pri potrjevanju računa z FURS-om"));
+        if (f.refusal) {
+            const QJsonArray fiscal = sim->admin("/admin/fiscal", false)["fiscal"].toArray();
+            ASSERT_FALSE(fiscal.isEmpty());
+            const QJsonObject refused = fiscal.last().toObject();
+            EXPECT_EQ(last, (QStringList{refused["error_code"].toString(),
+                                         refused["error_msg"].toString(),
+                                         refused["error_uuid"].toString()}));
+            EXPECT_EQ(last[0], "S003");
+            EXPECT_FALSE(last[2].isEmpty());
+            shot("options_documents_confirm_refused");
+        } else {
+            EXPECT_EQ(last,
+                      (QStringList{"", "Pri povezovanju na strežnik je prišlo do napake", ""}));
+        }
+        EXPECT_TRUE(dialog->backButton()->isVisible());
+        EXPECT_EQ(dialog->backButton()->label(), "Back");
+        EXPECT_EQ(headOf().value("furs_confirmed").toInt(), 0);
+        EXPECT_TRUE(headOf().value("furs_eor").toString().isEmpty());
+        tap(dialog->backButton());
+        settle(600);
+        EXPECT_EQ(dialog->currentSlide(), "invoice_info");
+        EXPECT_EQ(dialog->documentField()->text(), "Invoice PP1-BLAG1-21");
+        sim->admin("/admin/faults/clear");
+    }
+    tap(dialog->okButton());
+    ASSERT_TRUE(pump([&] { return !dialog->_dialogOpened(); }, 30000));
+    EXPECT_EQ(headOf().value("furs_confirmed").toInt(), 1);
+    EXPECT_EQ(headOf().value("furs_delay").toInt(), 1);
+    EXPECT_EQ(dbRows(QString("SELECT COUNT(*) n FROM invoices_events WHERE invoice_id=%1 AND "
+                             "event_type='confirm_delay'")
+                         .arg(id))
+                  .value(0)
+                  .toMap()
+                  .value("n")
+                  .toInt(),
+              1);
+    pump([] { return !Sync::_syncInProgress() && !ZelvikAPI::_isInProgress(); }, 20000);
+>>>>>>> q3
 }

@@ -290,3 +290,57 @@ TEST_F(TransactionsApp, AnUnreachableTerminalShowsItsReasonsAsLinesInEveryLangua
         dialog()->_hide(true);
     }
 }
+
+// A void the terminal declines: the terminal's text, Retry and Back, nothing stored, the
+// transactions synchronised. Retry is a new void on the terminal; Back keeps the reason; a
+// later approval stores the one void row.
+TEST_F(TransactionsApp, CardVoidDeclinedOffersRetryAndBack)
+{
+    signIn();
+    seed();
+    Settings::_writeLocalSettings("history_limit", "0");
+    PaymentTerminalSim terminal({"--mode", "decline"});
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    terminal.pointRegisterAtIt();
+    openTransactions();
+    openVoid(0, "wrong card");
+    const auto storedVoids = [&] {
+        return dbRows("SELECT price_total, note FROM payment_transactions WHERE status = 2 AND "
+                      "id > 5");
+    };
+    EventRecorder sync(Sync::dispatcher(), {"syncComplete", "syncError"});
+    tap(dialog()->voidButton());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(pump([&] { return terminal.outputCount("result=declined") >= attempt; }))
+            << terminal.output().toStdString();
+        ASSERT_TRUE(pump([&] { return dialog()->retryButton()->isVisible() && !blocked(); }));
+        EXPECT_EQ(dialog()->currentSlide(), TransactionVoidDialog::STATUS_BANKART);
+        EXPECT_TRUE(dialog()->statusField()->text().startsWith("ZAVRNJENO"))
+            << dialog()->statusField()->text().toStdString();
+        EXPECT_TRUE(dialog()->statusBackButton()->isVisible());
+        EXPECT_LT(dialog()->statusBackButton()->x(), dialog()->retryButton()->x()) << "Back first";
+        EXPECT_FALSE(dialog()->voidRunning());
+        EXPECT_TRUE(storedVoids().isEmpty());
+        ASSERT_TRUE(pump([&] { return sync.events().size() >= attempt; }));
+        if (attempt == 1) {
+            shot("options_transaction_void_declined");
+            tap(dialog()->retryButton());
+            EXPECT_TRUE(dialog()->cardVoidPending()) << "a new void, 0.3 s later";
+        }
+    }
+    EXPECT_EQ(terminal.outputCount("void "), 2) << terminal.output().toStdString();
+
+    tap(dialog()->statusBackButton());
+    EXPECT_EQ(dialog()->currentSlide(), TransactionVoidDialog::INFO);
+    EXPECT_EQ(dialog()->reasonInput()->_getInputValue(), "wrong card");
+    terminal.setMode("approve");
+    settle(300);
+    tap(dialog()->voidButton());
+    ASSERT_TRUE(pump([&] { return !dialog()->_dialogOpened() && !dialog()->voidRunning(); }));
+    ASSERT_TRUE(pump([&] { return terminal.outputCount("result=approved") == 1; }));
+    const QVariantList stored = storedVoids();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_DOUBLE_EQ(stored[0].toMap()["price_total"].toDouble(), -7.25);
+    EXPECT_EQ(stored[0].toMap()["note"].toString(), "wrong card");
+}

@@ -1,6 +1,7 @@
 #include "SalesScene.h"
 
 #include "core/Settings.h"
+#include "documents/OrderHandler.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/ArtListItem.h"
@@ -15,6 +16,8 @@
 #include "shell/CustomButton.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
+#include "shell/PreventTouchOverlay.h"
+#include "support/EventLoop.h"
 #include "support/SceneRenderer.h"
 #include "ui/TextField.h"
 
@@ -307,6 +310,128 @@ TEST_F(ScreenInvoiceTest, KeypadEditsSwipeDeleteAndRenumbering)
     settle(600);
     EXPECT_FALSE(line(0)->isOpen());
     EXPECT_EQ(line(0)->boxX(), 0);
+}
+
+// One decision at 20 units: a mainly sideways move slides the line and the receipt stays
+// where it is whatever the pointer does next; any other move drags the receipt, the line shut.
+TEST_F(ScreenInvoiceTest, ALineSlidesOrHandsOverToTheReceiptNeverBoth)
+{
+    struct Case
+    {
+        const char* name;
+        QPointF first; // the move that decides, from the press point
+        QPointF drift; // where the pointer goes on to before the release
+        qreal boxHeld;
+        bool listDrags;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"sideways, then down", {-30, 5}, {-70, 60}, -70, false, true},
+        {"sideways, then up", {-30, -5}, {-40, -70}, -40, false, false},
+        {"down first", {5, 30}, {-80, 60}, 0, true, false},
+        {"diagonal, equal distances", {-25, 25}, {-80, 30}, 0, true, false},
+    };
+    showSales();
+    for (int i = 0; i < 4; ++i) {
+        tap(tile(i));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceListItem* l = line(1);
+        ASSERT_FALSE(l->isOpen());
+        EventRecorder moves(l->events(), {"moveUpDown", "moveLeftRight"});
+        const double before = screen->_invoiceList->position();
+        const QPointF press = at(l);
+        driver->press(press);
+        clock->advance(16);
+        driver->move(press + c.first * ratio);
+        clock->advance(16);
+        driver->move(press + (c.first + c.drift) / 2 * ratio);
+        clock->advance(16);
+        driver->move(press + c.drift * ratio);
+        clock->advance(16);
+        EXPECT_DOUBLE_EQ(l->boxX(), c.boxHeld);
+        EXPECT_EQ(moves.count("moveUpDown") > 0, c.listDrags);
+        EXPECT_EQ(moves.count("moveLeftRight") > 0, !c.listDrags);
+        EXPECT_EQ(screen->_invoiceList->position() != before, c.listDrags);
+        driver->release(press + c.drift * ratio);
+        settle(3000);
+        EXPECT_EQ(l->isOpen(), c.openAfter);
+        if (l->isOpen()) {
+            driver->drag(at(l), at(l) + QPointF(90 * ratio, 0), 6, [this] { clock->advance(16); });
+            settle(700);
+        }
+    }
+}
+
+// Print order saves the receipt first and prints what was stored; a save that fails ends
+// it there, so the order stored earlier is never printed in place of the receipt shown.
+TEST_F(ScreenInvoiceTest, PrintOrderStopsWhenItsSaveFails)
+{
+    Settings::_writeLocalSettings("orders", "1");
+    showSales({{"restart", true}, {"order_id", "new"}, {"position_id", 4}});
+    ASSERT_TRUE(screen->_invoiceTotals->printOrderButton()->isVisible());
+    tap(tile(0));
+    screen->_saveTapped();
+    ASSERT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
+    settle();
+    const QString id = screen->_orderID;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change; // what the receipt becomes before Print order
+        const char* trigger;          // a refusal of the store, or none
+        const char* failure;          // the save's failure event, or none
+        int storedLines;              // the stored order's lines afterwards
+    };
+    const Case cases[] = {
+        {"the new lines are refused", [this] { tap(tile(1)); },
+         "CREATE TRIGGER refuse BEFORE INSERT ON orders_content "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "orderSaveError", 1},
+        {"emptied, the delete is refused", [this] { screen->_resetInvoice(); },
+         "CREATE TRIGGER refuse BEFORE DELETE ON orders BEGIN SELECT RAISE(ABORT, 'busy'); END",
+         "orderDeleteError", 1},
+        {"saved",
+         [this] {
+             tap(tile(1));
+             tap(tile(2));
+         },
+         nullptr, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        if (c.trigger) {
+            ASSERT_TRUE(sql(c.trigger));
+        }
+        EventRecorder order(OrderHandler::dispatcher(),
+                            {"orderSaved", "orderSaveError", "orderDeleteError", "orderReady",
+                             "orderPrinted", "orderPrintError"});
+        tap(screen->_invoiceTotals->printOrderButton());
+        ASSERT_TRUE(order.waitFor({"orderSaved", "orderSaveError", "orderDeleteError"}, 10000));
+        waitFor([&] { return order.count("orderPrinted") + order.count("orderPrintError") > 0; },
+                c.failure ? 1500 : 10000);
+        settle(300);
+        const bool failed = c.failure != nullptr;
+        if (failed) {
+            EXPECT_EQ(order.count(c.failure), 1);
+        }
+        EXPECT_EQ(order.count("orderReady"), failed ? 0 : 1)
+            << order.types().join(",").toStdString();
+        EXPECT_EQ(order.count("orderPrinted") + order.count("orderPrintError"), failed ? 0 : 1);
+        EXPECT_FALSE(blocker->isActive());
+        EXPECT_EQ(screen->saveEnabled(), failed) << "a failed save may be tried again";
+        EXPECT_EQ(screen->saveButton()->label(), "Save");
+        EXPECT_EQ(screen->_orderID, id);
+        if (c.trigger) {
+            ASSERT_TRUE(sql("DROP TRIGGER refuse"));
+        }
+        EXPECT_EQ(
+            value("SELECT COUNT(*) FROM orders_content WHERE order_id = :id", {{"id", id}}).toInt(),
+            c.storedLines);
+    }
 }
 
 TEST_F(ScreenInvoiceTest, NoteConfirmedOrCancelled)

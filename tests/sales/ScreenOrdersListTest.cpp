@@ -1,6 +1,7 @@
 #include "SalesScene.h"
 
 #include "sales/screenMainInvoice/NoteDialog.h"
+#include "sales/screenMainOrdersList/OpenOrderRow.h"
 #include "sales/screenMainOrdersList/OrderList.h"
 #include "sales/screenMainOrdersList/OrderListItem.h"
 #include "sales/screenMainOrdersList/PositionGroupList.h"
@@ -62,8 +63,7 @@ protected:
         if (orders->_orderList) {
             for (ScrollListItem* i : orders->_orderList->_items()) {
                 auto* row = static_cast<OrderListItem*>(i);
-                out << row->numberText() + " " +
-                           row->_orderData().value("position_title").toString() + " " +
+                out << row->numberText() + " " + row->_orderData().position_title + " " +
                            row->timesText() + " " + row->totalText();
             }
         }
@@ -130,6 +130,53 @@ TEST_F(ScreenOrdersListTest, GroupedPositionsAndAllOpenOrdersNewestFirst)
         [this] { return tileTitles().value(0) == "Terasa / Terasa 1" && !orders->isBusy(); }));
     EXPECT_EQ(orders->view(), "open_orders");
     EXPECT_EQ(rowTexts().size(), 3);
+}
+
+// Each row of the slide is one stored open order as the slide's record holds it: its fields
+// from `orders`, the sum of its lines (none for an order without lines); a closed order has
+// no row. The row's tap carries the same record.
+TEST_F(ScreenOrdersListTest, EachRowIsAnOpenOrderRowOfAnActiveOrder)
+{
+    addOrder(7, 11, "Notranjost / Miza 1", "<b>okno</b>", "2026-03-14 09:05:00",
+             "2026-03-14 14:30:00", {1.25, 2.5});
+    addOrder(8, 21, "Terasa / Terasa 1", "", "2026-03-14 10:00:00", "2026-03-14 10:20:00", {});
+    addOrder(9, 12, "Notranjost / Miza 2", "", "2026-03-14 12:00:00", "2026-03-14 12:00:00", {9},
+             0);
+    ASSERT_TRUE(sql("UPDATE orders SET datetime_end = '2026-03-14 14:31:00' WHERE id = 7"));
+    show();
+    ASSERT_TRUE(orders->_orderList);
+    const auto& items = orders->_orderList->_items();
+    ASSERT_EQ(items.size(), 2);
+    const OpenOrderRow& newest = static_cast<OrderListItem*>(items[0])->_orderData();
+    const OpenOrderRow& oldest = static_cast<OrderListItem*>(items[1])->_orderData();
+    EXPECT_EQ(newest.id, 8);
+    EXPECT_EQ(newest.position_id, 21);
+    EXPECT_EQ(newest.position_title, "Terasa / Terasa 1");
+    EXPECT_EQ(newest.position_note, "");
+    EXPECT_FALSE(newest.total_price.has_value()) << "an order without lines has no sum";
+    EXPECT_EQ(oldest.id, 7);
+    EXPECT_EQ(oldest.position_id, 11);
+    EXPECT_EQ(oldest.position_note, "<b>okno</b>");
+    EXPECT_EQ(oldest.datetime_start, "2026-03-14 09:05:00");
+    EXPECT_EQ(oldest.datetime_update, "2026-03-14 14:30:00");
+    EXPECT_EQ(oldest.datetime_end, "2026-03-14 14:31:00");
+    ASSERT_TRUE(oldest.total_price.has_value());
+    EXPECT_DOUBLE_EQ(*oldest.total_price, 3.75);
+    EXPECT_EQ(rowTexts(), (QStringList{"2. Terasa / Terasa 1 10:00 – 10:20 0,00",
+                                       "1. Notranjost / Miza 1 09:05 – 14:30 3,75"}));
+
+    // The row's own record, which its tap carries, has the record's fields and no others.
+    const QVariantMap record = items[1]->_itemData();
+    EXPECT_EQ(QStringList(record.keys()),
+              (QStringList{"datetime_end", "datetime_start", "datetime_update", "id", "position_id",
+                           "position_note", "position_title", "total_price"}));
+    tap(items[1]);
+    ASSERT_EQ(switches.size(), 1);
+    const QVariantMap params = switches[0].second;
+    EXPECT_EQ(params.value("order_id").toString(), "7");
+    EXPECT_EQ(params.value("position_id").toDouble(), 11);
+    EXPECT_EQ(params.value("position_title").toString(), "Notranjost / Miza 1");
+    EXPECT_EQ(params.value("position_note").toString(), "<b>okno</b>");
 }
 
 TEST_F(ScreenOrdersListTest, APositionWithoutOrdersAsksForTheNoteOfANewOne)

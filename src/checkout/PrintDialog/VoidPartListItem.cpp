@@ -82,8 +82,12 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
                                                QStringLiteral("number_decimal_precision"), 2))));
     total->setPos(W - 120 - Theme::padding, 0);
 
-    // The swipe: the base item hands a vertical move to the list; a mainly horizontal one on a
-    // deletable row slides the content instead.
+    // The row makes the one decision at 20 units itself: a mainly sideways move on a deletable
+    // row swipes, any other hands the press to the list. The base item's own watch would hand
+    // a swipe that drifts vertically to the list as well.
+    removeEventListener(MOUSE_DOWN, this);
+    removeEventListener(MOUSE_MOVE, this);
+    removeEventListener(MOUSE_UP, this);
     addEventListener(MOUSE_DOWN, swipeKey(), [this](const CustomEvent& e) {
         m_press = QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
                           e.params().value(QStringLiteral("stageY")).toDouble());
@@ -109,7 +113,7 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
                 if (m_glide) {
                     m_glide->kill();
                 }
-            } else if (std::abs(dx) > std::abs(dy)) {
+            } else {
                 dispatchEvent(MOVE_UP_DOWN, {{QStringLiteral("id"), _id()}});
             }
         }

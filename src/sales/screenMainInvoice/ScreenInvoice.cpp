@@ -822,7 +822,8 @@ void ScreenInvoice::printOrder()
 {
     addEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey, [this](const CustomEvent&) {
         removeEventListener(ORDER_SAVE_SIMULATE_COMPLETE, &m_printOrderKey);
-        if (_orderID.isEmpty() || _orderID == QLatin1String("new")) {
+        // After a failed save the stored order is not what the receipt shows.
+        if (m_saveFailed || _orderID.isEmpty() || _orderID == QLatin1String("new")) {
             return;
         }
         blocker(true);
@@ -934,21 +935,18 @@ void ScreenInvoice::_saveTapped()
                                        callOptionsMenu("_ordersUpdateCount");
                                        saveFinished();
                                    });
-    OrderHandler::addEventListener(
-        QStringLiteral("orderDeleteError"), this, [this](const CustomEvent&) {
-            OrderHandler::removeAllListeners(this);
-            m_saving = false;
-            blocker(false);
-            m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
-            setSaveEnabled(true);
-            dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
-        });
+    OrderHandler::addEventListener(QStringLiteral("orderDeleteError"), this,
+                                   [this](const CustomEvent&) {
+                                       OrderHandler::removeAllListeners(this);
+                                       saveFailed();
+                                   });
     OrderHandler::_orderDelete(_orderID.toLongLong(), true, true);
 }
 
 void ScreenInvoice::saveFailed()
 {
     m_saving = false;
+    m_saveFailed = true;
     blocker(false);
     m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
     setSaveEnabled(true);
@@ -1070,6 +1068,7 @@ void ScreenInvoice::saveOrder(const QVariantMap& taken)
 void ScreenInvoice::saveFinished()
 {
     m_saving = false;
+    m_saveFailed = false;
     blocker(false);
     setSaveEnabled(false);
     m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));

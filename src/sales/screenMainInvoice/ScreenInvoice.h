@@ -160,6 +160,7 @@ private:
     bool m_saveEnabled = true;
     bool m_loading = false;
     bool m_saving = false;
+    bool m_saveFailed = false; // the last save ended without storing the receipt
     bool m_scanBusy = false;
     bool m_artsFirstShown = false; // the grid of the running article load is up
     QStringList m_scans;

@@ -7,25 +7,30 @@ OrderList::OrderList(const QRectF& bounds, QGraphicsItem* parent)
 {
 }
 
-void OrderList::_populateList(const QVariantList& rows)
+void OrderList::_populateList(const QList<OpenOrderRow>& rows)
 {
     m_count = static_cast<int>(rows.size());
-    ScrollList::_populateList(rows);
+    QVariantList records;
+    records.reserve(rows.size());
+    for (const OpenOrderRow& r : rows) {
+        records << r.toRecord();
+    }
+    ScrollList::_populateList(records);
 }
 
 ScrollListItem* OrderList::makeItem(int index, const QVariantMap& record)
 {
-    return new OrderListItem(index, record, m_count - index);
+    return new OrderListItem(index, OpenOrderRow::fromRow(record), m_count - index);
 }
 
-void OrderList::itemTapped(ScrollListItem*, const CustomEvent& event)
+void OrderList::itemTapped(ScrollListItem* item, const CustomEvent&)
 {
-    const QVariantMap row = event.params().value(QStringLiteral("data")).toMap();
+    const OpenOrderRow& row = static_cast<OrderListItem*>(item)->_orderData();
     if (m_opener) {
         m_opener({{QStringLiteral("restart"), true},
-                  {QStringLiteral("order_id"), row.value(QStringLiteral("id")).toString()},
-                  {QStringLiteral("position_id"), row.value(QStringLiteral("position_id"))},
-                  {QStringLiteral("position_title"), row.value(QStringLiteral("position_title"))},
-                  {QStringLiteral("position_note"), row.value(QStringLiteral("position_note"))}});
+                  {QStringLiteral("order_id"), QString::number(row.id)},
+                  {QStringLiteral("position_id"), row.position_id},
+                  {QStringLiteral("position_title"), row.position_title},
+                  {QStringLiteral("position_note"), row.position_note}});
     }
 }

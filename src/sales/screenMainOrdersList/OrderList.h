@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/screenMainOrdersList/OpenOrderRow.h"
 #include "shell/ScrollList.h"
 
 #include <functional>
@@ -14,7 +15,7 @@ public:
     explicit OrderList(const QRectF& bounds, QGraphicsItem* parent = nullptr);
     // How a tapped order reaches the sales screen (the main screen's slide change).
     void setOpener(Opener opener) { m_opener = std::move(opener); }
-    void _populateList(const QVariantList& rows);
+    void _populateList(const QList<OpenOrderRow>& rows);
 
 protected:
     ScrollListItem* makeItem(int index, const QVariantMap& record) override;

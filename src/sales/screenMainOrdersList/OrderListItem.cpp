@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-OrderListItem::OrderListItem(int index, const QVariantMap& record, int number)
-    : ScrollListItem(index, record, W, H, 2), m_number(number)
+OrderListItem::OrderListItem(int index, const OpenOrderRow& row, int number)
+    : ScrollListItem(index, row.toRecord(), W, H, 2), m_order(row), m_number(number)
 {
     // Rows judge both axes, unlike the other items.
     removeEventListener(MOUSE_DOWN, this);
@@ -95,19 +95,15 @@ QString OrderListItem::numberText() const
 
 QString OrderListItem::timesText() const
 {
-    return FormatHelper::_formatTimeAsString(
-               _itemData().value(QStringLiteral("datetime_start")).toString()) +
-           QStringLiteral(" – ") +
-           FormatHelper::_formatTimeAsString(
-               _itemData().value(QStringLiteral("datetime_update")).toString());
+    return FormatHelper::_formatTimeAsString(m_order.datetime_start) + QStringLiteral(" – ") +
+           FormatHelper::_formatTimeAsString(m_order.datetime_update);
 }
 
 QString OrderListItem::totalText() const
 {
     // An order without lines has no sum; it shows as 0.
     const int p = static_cast<int>(Settings::integer(SettingsKeys::number_decimal_precision, 2));
-    const QVariant total = _itemData().value(QStringLiteral("total_price"));
-    const double v = total.isNull() ? 0 : FormatHelper::_roundNum(total, p);
+    const double v = m_order.total_price ? FormatHelper::_roundNum(*m_order.total_price, p) : 0;
     return FormatHelper::_formatPrice(v, p);
 }
 
@@ -123,12 +119,8 @@ void OrderListItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*
     p->setPen(Theme::textMuted);
     p->setFont(Theme::font(Theme::fontSmall));
     p->drawText(QRectF(10, 0, 36, H), Qt::AlignLeft | Qt::AlignVCenter, numberText());
-    const QString title = QTextDocumentFragment::fromHtml(
-                              _itemData().value(QStringLiteral("position_title")).toString())
-                              .toPlainText();
-    const QString note = QTextDocumentFragment::fromHtml(
-                             _itemData().value(QStringLiteral("position_note")).toString())
-                             .toPlainText();
+    const QString title = QTextDocumentFragment::fromHtml(m_order.position_title).toPlainText();
+    const QString note = QTextDocumentFragment::fromHtml(m_order.position_note).toPlainText();
     p->setPen(Theme::textOnDark);
     p->setFont(Theme::font(Theme::fontBody - 1, true));
     p->drawText(note.isEmpty() ? QRectF(48, 0, 220, H) : QRectF(48, 4, 220, 24),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/screenMainOrdersList/OpenOrderRow.h"
 #include "shell/ScrollListItem.h"
 #include "ui/Tween.h"
 
@@ -13,9 +14,9 @@ public:
     static constexpr qreal W = 480;
     static constexpr qreal H = 51;
 
-    OrderListItem(int index, const QVariantMap& record, int number);
+    OrderListItem(int index, const OpenOrderRow& row, int number);
     ~OrderListItem() override;
-    const QVariantMap& _orderData() const { return _itemData(); }
+    const OpenOrderRow& _orderData() const { return m_order; }
     QString tapEventType() const override { return QStringLiteral("openOrder"); }
     QVariantMap tapEventParams() const override { return {{QStringLiteral("data"), _itemData()}}; }
     void _addEffectExec();
@@ -29,6 +30,7 @@ protected:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    OpenOrderRow m_order;
     int m_number;
     qreal m_highlight = 0;
     QPointF m_press;

@@ -300,7 +300,7 @@ void ScreenOrdersList::showOrders(double positionId, const QString& title)
             _orderList = new OrderList(bounds, this);
             _orderList->setPos(bounds.topLeft());
             _orderList->setOpener([this](const QVariantMap& params) { switchSlide(params); });
-            _orderList->_populateList(rows);
+            _orderList->_populateList(OpenOrderRow::fromRows(rows));
             _orderList->_render();
         }
         m_busy = false;
