@@ -16,13 +16,10 @@
 #include "ui/TextField.h"
 
 #include <QFile>
-<<<<<<< HEAD
 #include <QGraphicsTextItem>
-#include <QTcpServer>
-=======
 #include <QJsonArray>
 #include <QJsonObject>
->>>>>>> q3
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 TEST(HistoryWindowTest, DaysFromTheSetting)
@@ -434,7 +431,6 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
     EXPECT_FALSE(item(0)->confirmButton());
 }
 
-<<<<<<< HEAD
 TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
 {
     signIn();
@@ -471,7 +467,8 @@ TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
             dialog->_hide(true);
         }
     }
-=======
+}
+
 // A failed late confirmation shows the error slide: the code, message and identifier of a
 // refusal one per line under the lead text, or an empty code and identifier around the
 // connection text; the invoice stays unconfirmed; Back leads to the invoice, whose Confirm
@@ -552,5 +549,4 @@ TEST_F(DocumentsApp, LateConfirmationFailuresShowTheErrorSlideAndBackTriesAgain)
                   .toInt(),
               1);
     pump([] { return !Sync::_syncInProgress() && !ZelvikAPI::_isInProgress(); }, 20000);
->>>>>>> q3
 }
