@@ -2,6 +2,8 @@
 
 #include "core/Settings.h"
 #include "shell/CashDepositDialog.h"
+#include "shell/CustomButton.h"
+#include "shell/MsgDialog.h"
 #include "support/RawSqlite.h"
 #include "ui/TextField.h"
 
@@ -319,4 +321,56 @@ TEST_F(OptionsApp, LogoutButtonAndClock)
     ASSERT_TRUE(pump([&] { return screenMain()->_slideCurrent == "pin"; }));
     EXPECT_FALSE(GlobalStore::get(GlobalStore::LOCAL_USER_DATA).isValid());
     EXPECT_FALSE(menu()->isVisible());
+}
+
+// With no browser to open the page, the tap says so in the register's language, with the
+// address to open elsewhere, and the message closes again.
+TEST_F(OptionsApp, HelpWithoutABrowserShowsWhyAndTheAddress)
+{
+    signIn();
+    OptionsMenu::setUrlOpener([this](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    openSideMenu();
+    struct Case
+    {
+        const char* lang;
+        QUrl page;
+        const char* titleWord; // a word of the title in that language
+    };
+    const QList<Case> cases = {
+        {"si", OptionsMenu::kHelpPageSi, "pomočjo"},
+        {"en", OptionsMenu::kHelpPageSi, "Help"},
+        {"pl", OptionsMenu::kHelpPagePl, "pomocy"},
+    };
+    for (const Case& c : cases) {
+        GlobalStore::set(GlobalStore::LANG, c.lang);
+        LangPack::_loadLangPack(c.lang);
+        const qsizetype before = opened.size();
+        tapEntry("help");
+        ASSERT_EQ(opened.size(), before + 1) << c.lang;
+        EXPECT_EQ(opened.last(), c.page) << c.lang;
+        MsgDialog* msg = menu()->helpMsgDialog();
+        ASSERT_TRUE(msg->_dialogOpened()) << c.lang;
+        EXPECT_TRUE(msg->isVisible());
+        EXPECT_TRUE(msg->titleField()->text().contains(c.titleWord))
+            << c.lang << ": " << msg->titleField()->text().toStdString();
+        EXPECT_TRUE(msg->textField()->text().contains(c.page.toString()))
+            << c.lang << ": " << msg->textField()->text().toStdString();
+        ASSERT_TRUE(msg->closeButton()->isVisible());
+        shot(QStringLiteral("options_help_no_browser_") + c.lang);
+        tap(msg->closeButton());
+        settle(600);
+        EXPECT_FALSE(msg->_dialogOpened()) << c.lang;
+        EXPECT_TRUE(menu()->_menuOpened) << "the menu stays open";
+    }
+
+    // A browser that opens the page: no message.
+    OptionsMenu::setUrlOpener([this](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    tapEntry("help");
+    EXPECT_FALSE(menu()->helpMsgDialog()->_dialogOpened());
 }
