@@ -33,7 +33,6 @@ public:
     static inline const QString SEARCH_GO = QStringLiteral("searchGo");
     static inline const QString SEARCH_RESET = QStringLiteral("searchReset");
 
-    static constexpr qreal kTopBarHeight = 64;
     static constexpr qreal kSideMenuWidth = 340;
     static constexpr qreal kFirstEntryY = 105;
     static constexpr qreal kEntryStep = 50;
