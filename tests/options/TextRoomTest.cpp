@@ -72,6 +72,15 @@ protected:
         check(at + " report", report);
         shot("textroom_report_" + tag);
 
+        for (const char* name : {"documents", "transactions", "update", "about"}) {
+            tapEntry(name);
+            OptionSubScreen* screen = menu()->subScreen(name);
+            ASSERT_TRUE(pump([&] { return screen->isOpen() && screen->alpha() == 1; }));
+            settle(600);
+            check(at + " " + name, screen);
+            shot(QStringLiteral("textroom_%1_").arg(name) + tag);
+        }
+
         Settings::_writeLocalSettings("payment_bankart", "1");
         tapEntry("setup");
         ASSERT_TRUE(pump([&] { return setup()->isOpen() && setup()->alpha() == 1; }));
@@ -95,13 +104,13 @@ protected:
 TEST_P(TextRoomApp, EveryTextHasItsRoom)
 {
     walk(GetParam(), QSize(960, 720));
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 13);
 }
 
 TEST_P(TextRoomApp, EveryTextHasItsRoomInAWideWindow)
 {
     walk(GetParam(), QSize(1280, 800));
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 13);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextRoomApp, ::testing::Values("si", "en", "pl"));
