@@ -42,10 +42,10 @@ DocumentsOptions::DocumentsOptions(QGraphicsItem* dialogParent, QGraphicsItem* p
     m_printDialog = new DocumentPrintDialog(dialogParent);
     m_confirmDialog = new DocumentConfirmDialog(dialogParent);
     m_confirmDialog->addEventListener(DocumentConfirmDialog::REFRESH_LIST, this,
-                                      [this](const CustomEvent&) { queryList(); });
+                                      [this](const CustomEvent&) { count(); });
     m_voidDialog = new DocumentVoidDialog(dialogParent);
     m_voidDialog->addEventListener(DocumentVoidDialog::REFRESH_LIST, this,
-                                   [this](const CustomEvent&) { queryList(); });
+                                   [this](const CustomEvent&) { count(); });
 }
 
 DocumentsOptions::~DocumentsOptions()

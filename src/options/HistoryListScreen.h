@@ -52,6 +52,9 @@ protected:
     void layOut() override;
 
     TextField* infoText(const QString& name, const QColor& colour);
+    // Counts the window again, then queries the list: what a dialog's change to a listed
+    // record asks for, so that the counts above the list stay true.
+    void count();
     void queryList();
     ScrollList* scrollList() const { return m_list; }
     bool counting() const { return m_counting; }
@@ -62,7 +65,6 @@ protected:
     bool m_loadingOnQuery = false;
 
 private:
-    void count();
     void dropList();
     void searchKey();
     QVariantMap windowValues() const;

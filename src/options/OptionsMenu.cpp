@@ -20,6 +20,7 @@
 #include "shell/DbQuery.h"
 #include "shell/GlobalStore.h"
 #include "shell/ModalDialog.h"
+#include "shell/MsgDialog.h"
 #include "shell/ScreenMain.h"
 #include "shell/ShiftDialog.h"
 #include "ui/RectShape.h"
@@ -82,6 +83,8 @@ OptionsMenu::OptionsMenu(ScreenMain* screen, QGraphicsItem* parent)
 {
     setName(QStringLiteral("options_menu_mc"));
     build();
+    m_helpMsg = new MsgDialog(this);
+    m_helpMsg->setName(QStringLiteral("help_msg_dialog_mc"));
     setVisible(false);
     _searchReset();
     layOut();
@@ -338,6 +341,9 @@ void OptionsMenu::_show(const QVariantMap& params)
 
 void OptionsMenu::_hide()
 {
+    if (m_helpMsg->_dialogOpened()) {
+        m_helpMsg->_hide(true);
+    }
     setVisible(false);
     stopClock();
 }
@@ -506,7 +512,17 @@ void OptionsMenu::openCashDeposit()
 void OptionsMenu::openHelp()
 {
     const bool polish = GlobalStore::text(GlobalStore::LANG) == QLatin1String("pl");
-    urlOpener()(polish ? kHelpPagePl : kHelpPageSi);
+    const QUrl page = polish ? kHelpPagePl : kHelpPageSi;
+    if (urlOpener()(page)) {
+        return;
+    }
+    // Without a browser the tap would do nothing visible: say so, with the address to open
+    // on another device.
+    m_helpMsg->_show(LangPack::tr(QStringLiteral("side_menu_help_error_title")),
+                     LangPack::escapeMarkup(LangPack::tr(QStringLiteral("side_menu_help_error"))) +
+                         QStringLiteral("<br><b>") + LangPack::escapeMarkup(page.toString()) +
+                         QStringLiteral("</b>"),
+                     MsgDialog::LAYOUT_CLOSE);
 }
 
 void OptionsMenu::_logout()

@@ -13,6 +13,7 @@
 
 class CustomButton;
 class CustomLoginInput;
+class MsgDialog;
 class OptionSubScreen;
 class RectShape;
 class SQLite;
@@ -32,7 +33,6 @@ public:
     static inline const QString SEARCH_GO = QStringLiteral("searchGo");
     static inline const QString SEARCH_RESET = QStringLiteral("searchReset");
 
-    static constexpr qreal kTopBarHeight = 64;
     static constexpr qreal kSideMenuWidth = 340;
     static constexpr qreal kFirstEntryY = 105;
     static constexpr qreal kEntryStep = 50;
@@ -83,6 +83,8 @@ public:
     TextField* employeeName() const { return m_employee; }
     DisplayObject* menuIcon() const { return m_icon; }
     ScreenMain* screen() const { return m_screen; }
+    // Says that the help page could not be opened.
+    MsgDialog* helpMsgDialog() const { return m_helpMsg; }
     // The area a sub-screen fills, in design units.
     QRectF subScreenArea() const;
 
@@ -127,6 +129,7 @@ private:
     CustomLoginInput* m_search = nullptr;
     CustomButton* m_searchClear = nullptr;
     QHash<QString, CustomButton*> m_entries;
+    MsgDialog* m_helpMsg = nullptr;
     QHash<QString, OptionSubScreen*> m_subScreens;
     Tween::Ptr m_dimTween;
     Tween::Ptr m_sideTween;

@@ -28,7 +28,7 @@ TransactionsOptions::TransactionsOptions(QGraphicsItem* dialogParent, QGraphicsI
     m_loadingOnQuery = true;
     m_voidDialog = new TransactionVoidDialog(dialogParent);
     m_voidDialog->addEventListener(TransactionVoidDialog::REFRESH_LIST, this,
-                                   [this](const CustomEvent&) { queryList(); });
+                                   [this](const CustomEvent&) { count(); });
 }
 
 QString TransactionsOptions::countStatement(const HistoryWindow& w)

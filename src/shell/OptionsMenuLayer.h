@@ -10,6 +10,9 @@ class OptionsMenuLayer : public ShellSlide
 public:
     using ShellSlide::ShellSlide;
 
+    // Height of the top bar in design units: the slides under the layer start below it.
+    static constexpr qreal kTopBarHeight = 64;
+
     // Writes the logged-in employee's name into the side menu.
     virtual void _setPermissions() = 0;
 };

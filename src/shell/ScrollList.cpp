@@ -7,8 +7,10 @@
 #include "ui/Stage.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +61,22 @@ void ScrollList::wireItem(ScrollListItem* item)
                            [this](const CustomEvent&) { touchMoveListenStart(); });
     item->addEventListener(item->tapEventType(), this,
                            [this, item](const CustomEvent& e) { itemTapped(item, e); });
-    item->addEventListener(ScrollListItem::RERENDER_LIST, this, [this](const CustomEvent&) {
-        m_pictureStale = true;
-        if (m_bitmap) {
-            takePicture();
-        }
-    });
+    item->addEventListener(ScrollListItem::RERENDER_LIST, this,
+                           [this](const CustomEvent&) { contentChanged(); });
     item->setVisible(false);
     m_content->addChild(item);
     m_pictureStale = true;
+}
+
+void ScrollList::contentChanged()
+{
+    // A changed look may be a changed size (the report's panel grows when its day arrives):
+    // the limits of the next press and wheel turn come from the height measured here.
+    updateContentHeight();
+    m_pictureStale = true;
+    if (m_bitmap) {
+        takePicture();
+    }
 }
 
 void ScrollList::_populateList(const QVariantList& records, bool selectFirst)
@@ -129,12 +138,8 @@ void ScrollList::_loadItem(DisplayObject* panel)
     panel->setCacheAsBitmap(true);
     panel->addEventListener(ScrollListItem::MOVE_UP_DOWN, this,
                             [this](const CustomEvent&) { touchMoveListenStart(); });
-    panel->addEventListener(ScrollListItem::RERENDER_LIST, this, [this](const CustomEvent&) {
-        m_pictureStale = true;
-        if (m_bitmap) {
-            takePicture();
-        }
-    });
+    panel->addEventListener(ScrollListItem::RERENDER_LIST, this,
+                            [this](const CustomEvent&) { contentChanged(); });
     panel->addEventListener(QStringLiteral("action"), this, [this](const CustomEvent& e) {
         dispatchEvent(CustomEvent(e.type(), e.params()));
     });
@@ -427,6 +432,32 @@ void ScrollList::touchEnd(const QPointF& scenePos)
     m_following = false;
     m_waitRelease = false;
     startGlide(m_motion.releaseVelocity(m_position, Clock::monotonicMs()));
+}
+
+void ScrollList::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    // A drag in progress keeps the list; otherwise the wheel moves it within its ends, without
+    // the stretch and glide of a throw.
+    if (!m_rendered || m_waitRelease) {
+        event->ignore();
+        return;
+    }
+    double step = 0;
+    if (!event->pixelDelta().isNull()) {
+        const QTransform t = sceneTransform();
+        const qreal scale = std::hypot(t.m11(), t.m12());
+        step = event->pixelDelta().y() / (scale > 0 ? scale : 1);
+    } else {
+        step = event->delta() * kWheelStep / int(QWheelEvent::DefaultDeltasPerStep);
+    }
+    stopGlide();
+    m_motion.setMoving(false);
+    if (m_bitmap) {
+        setBitmapMode(false);
+    }
+    const double bottom = std::min(0.0, m_bounds.height() - m_contentHeight);
+    setPosition(std::clamp(m_position + step, bottom, 0.0));
+    event->accept();
 }
 
 void ScrollList::startGlide(double velocity)

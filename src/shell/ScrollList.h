@@ -16,9 +16,10 @@ class ScrollListPicture;
 
 // The kinetic list every list widget is: items in a container (`_content`) seen through a
 // viewport of the bounds' size, dragged vertically, thrown into a glide, stretched at half
-// speed past its ends and settled back within them. While it moves (with SLIDER_USE_BITMAP
-// on) the viewport shows a cached picture of the content around it instead of the items, so
-// a drag frame or glide step moves one picture whatever the number of items.
+// speed past its ends and settled back within them; a mouse wheel moves it within its ends.
+// While it moves (with SLIDER_USE_BITMAP on) the viewport shows a cached picture of the
+// content around it instead of the items, so a drag frame or glide step moves one picture
+// whatever the number of items.
 class ScrollList : public DisplayObject
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
 
     // Pictures cover this many viewport heights (the viewport and one above and below).
     static constexpr int kPictureBand = 3;
+    // Design units one notch of the mouse wheel moves the list.
+    static constexpr double kWheelStep = 60;
 
     ScrollList(const QRectF& bounds, Layout layout, QGraphicsItem* parent = nullptr);
     ~ScrollList() override;
@@ -79,6 +82,7 @@ public:
     QRectF boundingRect() const override;
 
 protected:
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
     // Makes the item of a record; the factory by default.
     virtual ScrollListItem* makeItem(int index, const QVariantMap& record);
     // Makes a grid's item from an entry of its population as it comes into view; an entry
@@ -89,6 +93,7 @@ protected:
 
 private:
     void wireItem(ScrollListItem* item);
+    void contentChanged();
     void layOut();
     void touchBegin(const QPointF& scenePos);
     void touchMoveListenStart();

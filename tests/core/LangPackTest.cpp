@@ -93,14 +93,17 @@ QSet<QString> placeholdersOf(const QString& text)
 
 } // namespace
 
-TEST(LangPack, TheThreeTablesHoldTheSame352Keys)
+TEST(LangPack, TheThreeTablesHoldTheSame354Keys)
 {
-    // 350 keys of the register's design and the two of the checkout's storage-error slide.
+    // 350 keys of the register's design, the two of the checkout's storage-error slide and
+    // the two of the message for a help page that no browser opened.
     const QSet<QString> si = keysOf(LangSI::_translates);
-    EXPECT_EQ(LangSI::_translates.size(), 352);
-    EXPECT_EQ(si.size(), 352);
+    EXPECT_EQ(LangSI::_translates.size(), 354);
+    EXPECT_EQ(si.size(), 354);
     EXPECT_TRUE(si.contains(QStringLiteral("print_dialog_db_error_title")));
     EXPECT_TRUE(si.contains(QStringLiteral("print_dialog_db_error")));
+    EXPECT_TRUE(si.contains(QStringLiteral("side_menu_help_error_title")));
+    EXPECT_TRUE(si.contains(QStringLiteral("side_menu_help_error")));
     EXPECT_EQ(keysOf(LangEN::_translates), si);
     EXPECT_EQ(keysOf(LangPL::_translates), si);
 

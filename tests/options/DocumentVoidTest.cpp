@@ -213,6 +213,8 @@ TEST_F(DocumentVoidApp, WorkedExampleStoresTheReversalConfirmsItAndRaisesTheNumb
         return !documents()->isLoading() && documents()->list() &&
                documents()->list()->_items().size() == 2;
     }));
+    EXPECT_EQ(documents()->countField()->text(), "Documents count: 2") << "counted again";
+    EXPECT_FALSE(documents()->unconfirmedField()->isVisible());
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(item(i));
         EXPECT_TRUE(!item(i)->voidButton() || item(i)->voidButton()->_disabled()) << i;
@@ -258,6 +260,14 @@ TEST_F(DocumentVoidApp, ConfirmationRefusedOffersRetryThenIgnoreAndKeepsTheVoid)
     }
     // Everything of the void stays: the event, the reversal, both marks.
     EXPECT_EQ(count("invoices"), 2);
+    // The screen counts the reversal, unconfirmed, with its list.
+    ASSERT_TRUE(pump([&] {
+        return !documents()->isLoading() && documents()->list() &&
+               documents()->list()->_items().size() == 2;
+    }));
+    EXPECT_EQ(documents()->countField()->text(), "Documents count: 2");
+    EXPECT_TRUE(documents()->unconfirmedField()->isVisible());
+    EXPECT_EQ(documents()->unconfirmedField()->text(), "Unconfirmed: 1");
     EXPECT_EQ(invoice(rev).value("voided_full").toInt(), 1);
     EXPECT_TRUE(events().contains(QString::number(voided) + ":void:"));
     pump([] { return !Sync::_syncInProgress() && !ZelvikAPI::_isInProgress(); }, 20000);

@@ -392,8 +392,9 @@ TEST_F(DocumentsApp, LateConfirmationAgainstTheSimulator)
               1);
     EXPECT_FALSE(item(1)->confirmButton());
     EXPECT_TRUE(item(1)->voidButton());
-    EXPECT_EQ(documents()->unconfirmedField()->text(), "Unconfirmed: 2")
-        << "counts only at opening";
+    EXPECT_EQ(documents()->countField()->text(), "Documents count: 2");
+    EXPECT_EQ(documents()->unconfirmedField()->text(), "Unconfirmed: 1")
+        << "the refresh counts again";
     EXPECT_FALSE(InvoiceHandler::isConfirmationHeld(first));
     pump([] { return !Sync::_syncInProgress() && !ZelvikAPI::_isInProgress(); }, 20000);
 

@@ -33,12 +33,17 @@ protected:
     }
 
     // Activated device, start-up synchronisation, PIN 1234, shift opened: the sales slide.
-    void signIn()
+    // `atPin` runs on the PIN screen before the PIN is typed.
+    void signIn(const QString& lang = QStringLiteral("en"), QSize window = QSize(960, 720),
+                const std::function<void()>& atPin = {})
     {
         startSim();
-        seedActivated();
-        startMain();
+        seedActivated(lang);
+        startMain(OsInfo::Linux, window);
         ASSERT_TRUE(pump([&] { return pinShown(); }, 60000));
+        if (atPin) {
+            atPin();
+        }
         typePin("1234");
         ShiftDialog* shift = screenMain()->_shiftDialog;
         ASSERT_TRUE(pump([&] { return shift->_dialogOpened(); }));

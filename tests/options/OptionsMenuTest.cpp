@@ -1,7 +1,13 @@
 #include "OptionsFixture.h"
 
 #include "core/Settings.h"
+#include "sales/screenMainInvoice/ArtList.h"
+#include "sales/screenMainInvoice/ArtListSearchItem.h"
+#include "sales/screenMainInvoice/ScreenInvoice.h"
 #include "shell/CashDepositDialog.h"
+#include "shell/CustomButton.h"
+#include "shell/MsgDialog.h"
+#include "shell/ScrollListItem.h"
 #include "support/RawSqlite.h"
 #include "ui/TextField.h"
 
@@ -319,4 +325,146 @@ TEST_F(OptionsApp, LogoutButtonAndClock)
     ASSERT_TRUE(pump([&] { return screenMain()->_slideCurrent == "pin"; }));
     EXPECT_FALSE(GlobalStore::get(GlobalStore::LOCAL_USER_DATA).isValid());
     EXPECT_FALSE(menu()->isVisible());
+}
+
+// With no browser to open the page, the tap says so in the register's language, with the
+// address to open elsewhere, and the message closes again.
+TEST_F(OptionsApp, HelpWithoutABrowserShowsWhyAndTheAddress)
+{
+    signIn();
+    OptionsMenu::setUrlOpener([this](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    openSideMenu();
+    struct Case
+    {
+        const char* lang;
+        QUrl page;
+        const char* titleWord; // a word of the title in that language
+    };
+    const QList<Case> cases = {
+        {"si", OptionsMenu::kHelpPageSi, "pomočjo"},
+        {"en", OptionsMenu::kHelpPageSi, "Help"},
+        {"pl", OptionsMenu::kHelpPagePl, "pomocy"},
+    };
+    for (const Case& c : cases) {
+        GlobalStore::set(GlobalStore::LANG, c.lang);
+        LangPack::_loadLangPack(c.lang);
+        const qsizetype before = opened.size();
+        tapEntry("help");
+        ASSERT_EQ(opened.size(), before + 1) << c.lang;
+        EXPECT_EQ(opened.last(), c.page) << c.lang;
+        MsgDialog* msg = menu()->helpMsgDialog();
+        ASSERT_TRUE(msg->_dialogOpened()) << c.lang;
+        EXPECT_TRUE(msg->isVisible());
+        EXPECT_TRUE(msg->titleField()->text().contains(c.titleWord))
+            << c.lang << ": " << msg->titleField()->text().toStdString();
+        EXPECT_TRUE(msg->textField()->text().contains(c.page.toString()))
+            << c.lang << ": " << msg->textField()->text().toStdString();
+        ASSERT_TRUE(msg->closeButton()->isVisible());
+        shot(QStringLiteral("options_help_no_browser_") + c.lang);
+        tap(msg->closeButton());
+        settle(600);
+        EXPECT_FALSE(msg->_dialogOpened()) << c.lang;
+        EXPECT_TRUE(menu()->_menuOpened) << "the menu stays open";
+    }
+
+    // A browser that opens the page: no message.
+    OptionsMenu::setUrlOpener([this](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    tapEntry("help");
+    EXPECT_FALSE(menu()->helpMsgDialog()->_dialogOpened());
+}
+
+namespace {
+
+// The visible parts of `root` that reach under `bar`: each item's scene rectangle, cut to the
+// lists' viewports that clip it. The screen's background lies under everything and is left out.
+QStringList coveredBy(const QGraphicsItem* root, const QRectF& bar)
+{
+    QStringList out;
+    std::function<void(const QGraphicsItem*, QRectF)> walk = [&](const QGraphicsItem* item,
+                                                                 QRectF clip) {
+        if (!item->isVisible() || item->opacity() == 0) {
+            return;
+        }
+        const QRectF own = item->sceneBoundingRect() & clip;
+        if (item->flags() & QGraphicsItem::ItemClipsChildrenToShape) {
+            clip &= item->mapRectToScene(item->boundingRect());
+        }
+        const auto* d = dynamic_cast<const DisplayObject*>(item);
+        const QString name = d && !d->name().isEmpty() ? d->name()
+                             : d                       ? QString(d->metaObject()->className())
+                                                       : QString("item");
+        if (name != "bg_mc" && own.width() > 0.5 && own.height() > 0.5) {
+            const QRectF under = own & bar;
+            if (under.height() > 0.5 && under.width() > 0.5) {
+                out << name + QString(" %1").arg(own.top());
+            }
+        }
+        for (const QGraphicsItem* child : item->childItems()) {
+            walk(child, clip);
+        }
+    };
+    for (const QGraphicsItem* child : root->childItems()) {
+        walk(child, QRectF(-1e6, -1e6, 2e6, 2e6));
+    }
+    return out;
+}
+
+} // namespace
+
+// The real sales slides under the real menu.
+class SalesUnderMenu : public OptionsApp
+{
+protected:
+    void SetUp() override
+    {
+        ScreenInvoice::registerSlides();
+        OptionsApp::SetUp();
+    }
+    void TearDown() override
+    {
+        OptionsApp::TearDown();
+        ScreenMain::setSlideFactory("invoice", {});
+        ScreenMain::setSlideFactory("orders", {});
+    }
+};
+
+TEST_F(SalesUnderMenu, TheTopBarCoversNothingOfTheSalesScreen)
+{
+    signIn();
+    auto* sales = qobject_cast<ScreenInvoice*>(screenMain()->_screenInvoice);
+    ASSERT_TRUE(sales);
+    ASSERT_TRUE(pump([&] { return sales->artList() && !sales->artList()->_items().isEmpty(); }));
+    settle(300);
+    const DisplayObject* bar = menu()->childByName("top_bar_bg_mc");
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QRectF barRect = bar->sceneBoundingRect();
+    EXPECT_EQ(coveredBy(sales, barRect), QStringList()) << "tiles and tabs";
+    const QRectF firstTile = sales->artList()->_items().first()->sceneBoundingRect();
+    EXPECT_GE(firstTile.top(), barRect.bottom() - 0.5);
+    shot("sales_under_top_bar");
+
+    menu()->dispatchEvent(OptionsMenu::SEARCH_GO, {{"search_query", "kav"}});
+    ASSERT_TRUE(pump([&] {
+        return sales->artList() && !sales->artList()->_items().isEmpty() &&
+               qobject_cast<ArtListSearchItem*>(sales->artList()->_items().first());
+    }));
+    settle(300);
+    EXPECT_EQ(coveredBy(sales, barRect), QStringList()) << "search rows";
+    shot("sales_under_top_bar_search");
+
+    // The open-orders slide lies under the same bar: its heading, groups and positions.
+    Settings::_writeLocalSettings("orders", "1");
+    screenMain()->_switchSlide("orders");
+    ASSERT_TRUE(pump([&] { return screenMain()->_slideCurrent == "orders"; }));
+    settle(1200);
+    const QGraphicsItem* orders = screenMain()->_screenOrdersList;
+    ASSERT_TRUE(orders && orders->isVisible());
+    EXPECT_EQ(coveredBy(orders, barRect), QStringList()) << "open orders";
+    shot("sales_orders_under_top_bar");
 }

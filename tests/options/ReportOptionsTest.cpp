@@ -15,6 +15,7 @@
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
+#include <QGraphicsView>
 #include <QTemporaryDir>
 
 TEST(ReportOptionsDates, BusinessDateFromYesterdaysOpeningHours)
@@ -357,4 +358,81 @@ TEST_F(ReportApp, ArrowsTappedWhileTheOpeningHoursAreReadWin)
     // Untouched, the same opening still shows the business day.
     openReport();
     EXPECT_EQ(report()->shownDate(), "2026-03-14");
+}
+
+// A report longer than its viewport: the view grows when the day's data arrives, after the
+// list was first laid out, and the list must still scroll to its end by drag and by wheel.
+TEST_F(ReportApp, ALongReportScrollsToItsPrintButtonByDragAndByWheel)
+{
+    signIn();
+    Settings::_writeLocalSettings("schedule", "0");
+    dbRows("INSERT INTO invoices (invoice_datetime, employee_id, employee_title) VALUES "
+           "('2026-03-14 08:00:00', 1, 'Ana Novak')");
+    for (int i = 0; i < 30; ++i) {
+        const int art = 9100 + i;
+        dbRows(QString("INSERT OR IGNORE INTO articles (id, title, type) VALUES (%1, 'Article "
+                       "%2', 1)")
+                   .arg(art)
+                   .arg(i));
+        dbRows(QString("INSERT INTO invoices_content (invoice_id, art_id, title, quantity, vat, "
+                       "total_price, order_num) VALUES ((SELECT MAX(id) FROM invoices), %1, "
+                       "'Article %2', 1, 22, 2, %3)")
+                   .arg(art)
+                   .arg(i)
+                   .arg(i + 1));
+    }
+    openReport();
+    ReportOptions* r = report();
+    ASSERT_EQ(r->view()->rows("articles").size(), 31);
+    ReportList* list = r->list();
+    CustomButton* print = r->view()->printButton();
+    const QRectF viewport = list->mapRectToScene(list->boundingRect());
+    const QRectF stage(QPointF(0, 0), main->stage()->view()->size());
+    auto printInView = [&] {
+        const QRectF b = print->sceneBoundingRect();
+        return viewport.contains(b) && stage.contains(b);
+    };
+    ASSERT_FALSE(printInView());
+    const QPointF low(viewport.center().x(), viewport.bottom() - 20);
+    const QPointF high(viewport.center().x(), viewport.top() + 20);
+
+    // Dragged up: the content follows the finger and stays where it was let go.
+    driver->drag(low, high, 10);
+    settle(1500);
+    EXPECT_LT(list->position(), -(viewport.height() - 60) / main->stage()->ratio())
+        << "the drag moved the list at full speed, not as if past its end";
+    for (int i = 0; i < 6 && !printInView(); ++i) {
+        driver->drag(low, high, 10);
+        settle(1500);
+    }
+    ASSERT_TRUE(printInView()) << list->position() << " of " << list->contentHeight();
+    EXPECT_DOUBLE_EQ(list->position(), list->_bounds().height() - list->contentHeight());
+    shot("options_report_long_end");
+    tap(print);
+    EXPECT_TRUE(r->isPrinting());
+    ASSERT_TRUE(pump([&] { return !r->isPrinting(); }));
+    settle(600);
+    ASSERT_TRUE(r->msgDialog()->_dialogOpened());
+    r->msgDialog()->_hide(true);
+    settle(600);
+
+    // The wheel: towards the top it stops at the first line, down it reaches the end again.
+    for (int i = 0; i < 40 && list->position() < 0; ++i) {
+        driver->wheel(viewport.center(), 1);
+    }
+    EXPECT_DOUBLE_EQ(list->position(), 0);
+    driver->wheel(viewport.center(), 1);
+    EXPECT_DOUBLE_EQ(list->position(), 0) << "the wheel stops at the top";
+    driver->wheel(viewport.center(), -1);
+    EXPECT_LT(list->position(), 0);
+    for (int i = 0; i < 40 && !printInView(); ++i) {
+        driver->wheel(viewport.center(), -1);
+    }
+    ASSERT_TRUE(printInView());
+    const double end = list->position();
+    driver->wheel(viewport.center(), -3);
+    EXPECT_DOUBLE_EQ(list->position(), end) << "the wheel stops at the end";
+    tap(print);
+    EXPECT_TRUE(r->isPrinting());
+    ASSERT_TRUE(pump([&] { return !r->isPrinting(); }));
 }

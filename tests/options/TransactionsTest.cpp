@@ -197,6 +197,7 @@ TEST_F(TransactionsApp, CardVoidApprovedByTheTerminalReloadsTheList)
     EXPECT_DOUBLE_EQ(stored[0].toMap()["price_total"].toDouble(), -7.25);
     EXPECT_EQ(stored[0].toMap()["note"].toString(), "wrong card");
     EXPECT_EQ(references().size(), 6);
+    EXPECT_EQ(screen()->countField()->text(), "Transactions count: 6") << "counted again";
 }
 
 TEST_F(TransactionsApp, NoTerminalRightsAndHidingDropThePendingVoid)

@@ -527,3 +527,88 @@ TEST_F(ScrollListScene, RecordsAppendedToAGridFollowItsTilesInTheirPlaces)
     list->appendToGrid(rows(2));
     EXPECT_EQ(list->itemCount(), 3);
 }
+
+TEST_F(ScrollListScene, APanelThatGrowsAfterItsFirstLayoutIsMeasuredAgain)
+{
+    delete list;
+    list = new ScrollList(QRectF(kListX, kListY, 480, 400), ScrollList::Layout::Single);
+    stage->layer(Stage::Layer::Screens)->addChild(list);
+    auto* panel = new RectShape(480, 100, Theme::panel, 0);
+    list->_loadItem(panel);
+    list->_render();
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 100);
+
+    // Its data arrives: the panel grows and says so; the list scrolls to the new end.
+    panel->setSize(480, 1000);
+    panel->dispatchEvent(ScrollListItem::RERENDER_LIST);
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 1000);
+    driver->press(at(350));
+    panel->dispatchEvent(ScrollListItem::MOVE_UP_DOWN, {{"id", 0}});
+    step(16);
+    driver->move(at(-350)); // 700 up: 100 past the new end
+    driver->release(at(-350));
+    step(11000);
+    EXPECT_DOUBLE_EQ(list->position(), -600);
+
+    // And shrinks again: the next release settles within the new limits.
+    panel->setSize(480, 500);
+    panel->dispatchEvent(ScrollListItem::RERENDER_LIST);
+    EXPECT_DOUBLE_EQ(list->contentHeight(), 500);
+    driver->click(at(200));
+    step(11000);
+    EXPECT_DOUBLE_EQ(list->position(), -100);
+}
+
+TEST_F(ScrollListScene, TheWheelScrollsWithinTheEndsAndLeavesADragAlone)
+{
+    makeList(20); // 20 rows of 51 in 400: ends at 0 and -620
+    struct Case
+    {
+        int notches;
+        double position;
+    };
+    const QList<Case> cases = {
+        {1, 0},      // already at the top
+        {-1, -60},   // one notch, 60 units
+        {-3, -240},  //
+        {-20, -620}, // held at the end, no stretch
+        {-1, -620},  //
+        {2, -500},   //
+        {30, 0},     // held at the top
+    };
+    for (const Case& c : cases) {
+        driver->wheel(at(200), c.notches);
+        EXPECT_DOUBLE_EQ(list->position(), c.position) << c.notches;
+        EXPECT_FALSE(list->bitmapMode());
+    }
+    // Beside the list the wheel does nothing to it.
+    driver->wheel(QPointF(kListX + 600, kListY + 200), -2);
+    EXPECT_DOUBLE_EQ(list->position(), 0);
+
+    // During a drag the finger keeps the list.
+    driver->press(at(300));
+    step(16);
+    driver->move(at(270));
+    const double dragged = list->position();
+    driver->wheel(at(270), -3);
+    EXPECT_DOUBLE_EQ(list->position(), dragged);
+    driver->release(at(270));
+    step(11000);
+
+    // A wheel turn stops a glide where it is and moves on from there.
+    dragTo(-300);
+    driver->press(at(300));
+    step(10);
+    driver->move(at(250));
+    step(20);
+    driver->move(at(100));
+    step(20);
+    driver->release(at(100));
+    step(100);
+    ASSERT_TRUE(list->isGliding());
+    const double gliding = list->position();
+    driver->wheel(at(200), 1);
+    EXPECT_FALSE(list->isGliding());
+    EXPECT_DOUBLE_EQ(list->position(), std::min(0.0, gliding + 60));
+    EXPECT_FALSE(list->bitmapMode());
+}

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
 SceneDriver::SceneDriver(Stage& stage) : m_stage(stage)
@@ -70,6 +71,17 @@ void SceneDriver::drag(const QPointF& from, const QPointF& to, int steps,
         }
     }
     release(to);
+}
+
+void SceneDriver::wheel(const QPointF& pos, int notches)
+{
+    QWidget* viewport = m_stage.view()->viewport();
+    const QPointF local = m_stage.view()->mapFromScene(pos);
+    const QPointF global = viewport->mapToGlobal(local);
+    QWheelEvent event(local, global, QPoint(),
+                      QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
 }
 
 QPointF SceneDriver::centreOf(const QGraphicsItem* item)

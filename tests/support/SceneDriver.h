@@ -34,6 +34,9 @@ public:
     // The centre of an item's bounds, in stage coordinates.
     static QPointF centreOf(const QGraphicsItem* item);
     void click(const QGraphicsItem* item) { click(centreOf(item)); }
+    // A turn of the mouse wheel over `pos`: `notches` steps of 15 degrees, positive away from
+    // the user (which scrolls a list towards its top).
+    void wheel(const QPointF& pos, int notches);
 
     // A key press and release; `text` is what the key types ("" for keys without a
     // character). Qt::KeypadModifier marks the number pad's keys.

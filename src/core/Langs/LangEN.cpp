@@ -141,6 +141,8 @@ const LangTable LangEN::_translates = {
     {"side_menu_setup", "Setup"},
     {"side_menu_transactions", "Transactions"},
     {"side_menu_help", "Help"},
+    {"side_menu_help_error_title", "Help page not opened"},
+    {"side_menu_help_error", "No web browser could open the help page. Open it on another device:"},
     {"side_menu_about", "About"},
     {"documents_options_title", "Documents"},
     {"documents_no_results", "No entries"},

@@ -141,6 +141,8 @@ const LangTable LangPL::_translates = {
     {"side_menu_setup", "Ustawienia"},
     {"side_menu_transactions", "Transakcje"},
     {"side_menu_help", "Pomoc"},
+    {"side_menu_help_error_title", "Nie można otworzyć strony pomocy"},
+    {"side_menu_help_error", "Żadna przeglądarka nie mogła otworzyć strony pomocy. Otwórz ją na innym urządzeniu:"},
     {"side_menu_about", "O aplikacji"},
     {"documents_options_title", "Dokumenty"},
     {"documents_no_results", "Brak wpisów"},

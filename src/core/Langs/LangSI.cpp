@@ -141,6 +141,8 @@ const LangTable LangSI::_translates = {
     {"side_menu_setup", "Nastavitve"},
     {"side_menu_transactions", "Transakcije"},
     {"side_menu_help", "Pomoč"},
+    {"side_menu_help_error_title", "Strani s pomočjo ni bilo mogoče odpreti"},
+    {"side_menu_help_error", "Noben spletni brskalnik ni mogel odpreti strani s pomočjo. Odprite jo na drugi napravi:"},
     {"side_menu_about", "O aplikaciji"},
     {"documents_options_title", "Dokumenti"},
     {"documents_no_results", "Ni zapisov"},

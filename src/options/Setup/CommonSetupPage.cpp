@@ -66,8 +66,9 @@ void CommonSetupPage::layOutPage(qreal& y)
         }
     }
     m_zoomLabel->setPos(kLeft, y + 14);
-    m_zoomLabel->setBox(kLabelWidth, 28);
-    m_zoom->setPos(kLeft + kLabelWidth, y);
+    const qreal column = labelColumn({m_zoomLabel});
+    m_zoomLabel->setBox(column, 28);
+    m_zoom->setPos(kLeft + column, y);
     m_zoom->setOriginalPos(m_zoom->pos());
     y += 56 + Theme::spacing;
 }

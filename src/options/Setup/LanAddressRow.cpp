@@ -34,7 +34,7 @@ void LanAddressRow::setValues(const QString& address, const QString& port)
     m_port->_setInputValue(port);
 }
 
-void LanAddressRow::place(bool shown, qreal& y)
+void LanAddressRow::place(bool shown, qreal& y, qreal column)
 {
     for (QGraphicsItem* item :
          std::initializer_list<QGraphicsItem*>{m_label, m_address, m_separator, m_port}) {
@@ -43,10 +43,13 @@ void LanAddressRow::place(bool shown, qreal& y)
     if (!shown) {
         return;
     }
+    if (column <= 0) {
+        column = SetupPage::labelColumn({m_label});
+    }
     constexpr qreal left = SetupPage::kLeft;
-    constexpr qreal input = SetupPage::kLeft + SetupPage::kLabelWidth;
+    const qreal input = SetupPage::kLeft + column;
     m_label->setPos(left, y + 12);
-    m_label->setBox(SetupPage::kLabelWidth, 28);
+    m_label->setBox(column, 28);
     m_address->setPos(input, y);
     m_address->setOriginalPos(m_address->pos());
     m_separator->setPos(input + SetupPage::kInputWidth + 4, y + 12);

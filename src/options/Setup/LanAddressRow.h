@@ -16,8 +16,8 @@ public:
 
     void setTexts(const QString& label, const QString& addressHint, const QString& portHint);
     void setValues(const QString& address, const QString& port);
-    // Shows the row at `y` and leaves `y` under it, or hides it.
-    void place(bool shown, qreal& y);
+    // Shows the row at `y`, its inputs from `column` on, and leaves `y` under it; or hides it.
+    void place(bool shown, qreal& y, qreal column = 0);
     // Puts the typed address and port under their keys; with either empty, marks both inputs
     // and changes nothing.
     bool take(QHash<QString, QString>& held, const QString& addressKey,
@@ -25,6 +25,7 @@ public:
 
     CustomLoginInput* address() const { return m_address; }
     CustomLoginInput* port() const { return m_port; }
+    TextField* label() const { return m_label; }
 
 private:
     TextField* m_label = nullptr;

@@ -208,13 +208,15 @@ void PrinterSetupPage::layOutPage(qreal& y)
     };
     place(m_heading, any, 28);
     m_heading->setBox(400, 28);
-    m_address->place(lan, y);
+    // One column for the page's rows, wide enough for the longest label of the language.
+    const qreal column = labelColumn({m_address->label(), m_deviceLabel, m_encodingLabel});
+    m_address->place(lan, y, column);
     m_deviceLabel->setVisible(bt);
     m_device->setVisible(bt);
     if (bt) {
         m_deviceLabel->setPos(kLeft, y + 14);
-        m_deviceLabel->setBox(kLabelWidth, 28);
-        m_device->setPos(kLeft + kLabelWidth, y);
+        m_deviceLabel->setBox(column, 28);
+        m_device->setPos(kLeft + column, y);
         y += 56 + Theme::spacing;
     }
     const bool enc = lan || bt || terminal;
@@ -222,8 +224,8 @@ void PrinterSetupPage::layOutPage(qreal& y)
     m_encoding->setVisible(enc);
     if (enc) {
         m_encodingLabel->setPos(kLeft, y + 14);
-        m_encodingLabel->setBox(kLabelWidth, 28);
-        m_encoding->setPos(kLeft + kLabelWidth, y);
+        m_encodingLabel->setBox(column, 28);
+        m_encoding->setPos(kLeft + column, y);
         y += 56 + Theme::spacing;
     }
     place(m_cut, lan || bt, CustomCheckBox::kBoxSize);

@@ -6,6 +6,9 @@
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 SetupPage::SetupPage(const QString& name, SetupOptions* screen)
     : DisplayObject(screen), m_screen(screen)
 {
@@ -25,6 +28,15 @@ QString SetupPage::esc(const QString& text)
 QString SetupPage::flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+qreal SetupPage::labelColumn(std::initializer_list<const TextField*> labels)
+{
+    qreal column = kLabelWidth;
+    for (const TextField* l : labels) {
+        column = std::max(column, std::ceil(l->textWidth()) + Theme::spacing);
+    }
+    return column;
 }
 
 TextField* SetupPage::label(QGraphicsItem* parent, const QString& name, bool bold)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 
+#include <initializer_list>
+
 class SetupOptions;
 class TextField;
 
@@ -31,6 +33,9 @@ public:
 
     SetupOptions* screen() const { return m_screen; }
     static TextField* label(QGraphicsItem* parent, const QString& name, bool bold = false);
+    // Where the controls beside `labels` start: the widest label's text and a gap, at least
+    // kLabelWidth, so that a longer language's label never runs into its control.
+    static qreal labelColumn(std::initializer_list<const TextField*> labels);
 
     static constexpr qreal kInputWidth = 200;
     static constexpr qreal kButtonWidth = 180;

@@ -27,6 +27,7 @@
 #include "shell/GlobalStore.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/ModalDialog.h"
+#include "shell/OptionsMenuLayer.h"
 #include "shell/PreventTouchOverlay.h"
 #include "shell/ScreenMain.h"
 #include "ui/RectShape.h"
@@ -46,7 +47,7 @@ Q_LOGGING_CATEGORY(lcSales, "zelvik.sales")
 
 namespace {
 
-constexpr qreal kTopBar = 50;
+constexpr qreal kTopBar = OptionsMenuLayer::kTopBarHeight;
 constexpr qreal kHeaderH = 51;
 constexpr qreal kReceiptW = 480;
 
@@ -212,7 +213,9 @@ ScreenInvoice::~ScreenInvoice()
 QRectF ScreenInvoice::receiptBounds() const
 {
     const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(0, kTopBar + kHeaderH, kReceiptW, std::max<qreal>(h - 326, kHeaderH));
+    // The receipt ends 225 above the stage's bottom, above the totals and buttons.
+    return QRectF(0, kTopBar + kHeaderH, kReceiptW,
+                  std::max<qreal>(h - 225 - kTopBar - kHeaderH, kHeaderH));
 }
 
 QRectF ScreenInvoice::articleBounds() const
@@ -220,14 +223,14 @@ QRectF ScreenInvoice::articleBounds() const
     const qreal w = GlobalStore::rescaleStageWidth();
     const qreal h = GlobalStore::rescaleStageHeight();
     // Up to the tabs, so that search rows keep their prices clear of them.
-    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 540, 0), h - 51);
+    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
 }
 
 QRectF ScreenInvoice::catsBounds() const
 {
     const qreal w = GlobalStore::rescaleStageWidth();
     const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(w - 58, kTopBar, 58, h - 50);
+    return QRectF(w - 58, kTopBar, 58, h - kTopBar);
 }
 
 void ScreenInvoice::layOut()

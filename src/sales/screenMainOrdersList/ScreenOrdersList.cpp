@@ -8,6 +8,7 @@
 #include "sales/screenMainOrdersList/PositionList.h"
 #include "shell/CustomButton.h"
 #include "shell/GlobalStore.h"
+#include "shell/OptionsMenuLayer.h"
 #include "shell/PreventTouchOverlay.h"
 #include "ui/RectShape.h"
 #include "ui/Stage.h"
@@ -20,7 +21,7 @@
 Q_LOGGING_CATEGORY(lcOrders, "zelvik.orders")
 
 namespace {
-constexpr qreal kTopBar = 50;
+constexpr qreal kTopBar = OptionsMenuLayer::kTopBarHeight;
 constexpr qreal kHeadingH = 51;
 const QString kComplete = QStringLiteral("sqlComplete");
 const QString kError = QStringLiteral("sqlError");
@@ -98,16 +99,17 @@ void ScreenOrdersList::layOut()
     }
     const bool pos = m_view == QLatin1String("pos_orders");
     const qreal listTop = kTopBar + kHeadingH;
-    const qreal listH = (pos ? h - 163 : h - 51) - kHeadingH;
+    // The orders end above the position's buttons, or at the stage's bottom.
+    const qreal listH = (pos ? h - 113 : h - 1) - listTop;
     m_ordersBg->setSize(480, std::max<qreal>(listH, 0));
     m_ordersBg->setPos(0, listTop);
     m_separator->setPos(0, pos ? h - 62 : h);
     m_add->setPos(Theme::spacing, h - 30 - Theme::touchTarget / 2);
-    m_groupsBg->setSize(58, h - 50);
+    m_groupsBg->setSize(58, h - kTopBar);
     m_groupsBg->setPos(w - 58, kTopBar);
     const QRectF orders(0, listTop, 480, std::max<qreal>(listH, 0));
-    const QRectF positions(481, kTopBar, std::max<qreal>(w - 540, 0), h - 51);
-    const QRectF groups(w - 58, kTopBar, 58, h - 50);
+    const QRectF positions(481, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
+    const QRectF groups(w - 58, kTopBar, 58, h - kTopBar);
     if (_orderList) {
         _orderList->_regenerateList(orders);
     }
@@ -184,7 +186,7 @@ void ScreenOrdersList::loadGroups()
         }
         m_groupsBg->setVisible(true);
         const qreal w = GlobalStore::rescaleStageWidth();
-        const QRectF bounds(w - 58, kTopBar, 58, GlobalStore::rescaleStageHeight() - 50);
+        const QRectF bounds(w - 58, kTopBar, 58, GlobalStore::rescaleStageHeight() - kTopBar);
         m_groups = new PositionGroupList(bounds, this);
         m_groups->setPos(bounds.topLeft());
         m_groups->_populateList(records, true);
@@ -228,7 +230,7 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
         }
         const QRectF bounds(481, kTopBar,
                             std::max<qreal>(GlobalStore::rescaleStageWidth() - 540, 0),
-                            GlobalStore::rescaleStageHeight() - 51);
+                            GlobalStore::rescaleStageHeight() - 1 - kTopBar);
         m_positions = new PositionList(bounds, this);
         m_positions->setPos(bounds.topLeft());
         if (m_groups) {

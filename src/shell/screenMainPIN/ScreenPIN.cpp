@@ -99,7 +99,6 @@ ScreenPIN::ScreenPIN(ScreenMain* screen)
     m_greeting = label(this, Theme::fontTitle, true, Theme::textOnDark);
     m_greeting->setName(QStringLiteral("pin_text_mc"));
     m_greeting->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_greeting->setWordWrap(true);
     m_greeting->setBox(m_card->size().width() - 2 * Theme::padding, 0);
     m_greeting->setPos(kPadX - m_greeting->boxWidth() / 2, -230);
 
@@ -198,7 +197,14 @@ QString ScreenPIN::hintText()
 void ScreenPIN::_show(const QVariantMap&)
 {
     setVisible(true);
+    // One line above the dots in every language: a longer greeting takes a smaller size
+    // rather than a second line over them.
+    m_greeting->setFontSize(Theme::fontTitle);
     m_greeting->setHtmlText(LangPack::tr(QStringLiteral("pin_text")));
+    for (qreal size = Theme::fontTitle - 1;
+         size >= Theme::fontBody && m_greeting->textWidth() > m_greeting->boxWidth(); --size) {
+        m_greeting->setFontSize(size);
+    }
     m_hint->setHtmlText(hintText());
     m_hint->setVisible(Settings::text(SettingsKeys::first_login).isEmpty());
     m_message->setText(Settings::text(SettingsKeys::device_msg));
