@@ -2,9 +2,11 @@
 
 #include "checkout/DocumentNumbering.h"
 #include "checkout/IssueHost.h"
+#include "checkout/NumberedSave.h"
 #include "checkout/OpenOrderClose.h"
 #include "core/FormatHelper.h"
 #include "core/Settings.h"
+#include "core/WhileAlive.h"
 #include "documents/DeliveryOrderHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
@@ -38,72 +40,42 @@ void DeliveryOrderIssue::deliveryOrderCreate(const IssueRecords::Inputs& inputs)
     m_inputs = inputs;
     m_now = FormatHelper::_getNow(true);
     m_handler = DeliveryOrderHandler::create();
-    m_numbering = DocumentNumbering::create();
-    std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
-    m_numbering->addEventListener(QStringLiteral("numberTaken"), this,
-                                  [weak](const CustomEvent& e) {
-                                      if (auto self = weak.lock()) {
-                                          self->numberTaken(e.params());
-                                      }
-                                  });
-    m_numbering->addEventListener(QStringLiteral("numberError"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->m_number = 0;
-            self->m_host->issueShow(QStringLiteral("db_error"));
-        }
-    });
-    m_numbering->_take(DocumentNumbering::Sequence::DeliveryOrders);
+    const std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
+    NumberedSave::Document document;
+    document.sequence = DocumentNumbering::Sequence::DeliveryOrders;
+    document.handler = m_handler;
+    document.savedEvent = QStringLiteral("orderSaved");
+    document.saveErrorEvent = QStringLiteral("orderSaveError");
+    document.record = whileAliveCall(weak, &DeliveryOrderIssue::numberTaken);
+    document.save = [handler = m_handler] { handler->_orderSave(); };
+    document.raised = whileAliveCall(weak, &DeliveryOrderIssue::deliveryOrderSaved);
+    m_save = NumberedSave::create(m_host, std::move(document));
+    m_save->take();
 }
 
 void DeliveryOrderIssue::numberTaken(const QVariantMap& number)
 {
-    m_number = number.value(QStringLiteral("doc_number")).toLongLong();
     m_handler->_setData(QStringLiteral("new"),
                         IssueRecords::deliveryOrder(m_inputs, number, m_now));
-    save();
-}
-
-void DeliveryOrderIssue::save()
-{
-    std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
-    m_handler->addEventListener(QStringLiteral("orderSaved"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->deliveryOrderSaved();
-        }
-    });
-    m_handler->addEventListener(QStringLiteral("orderSaveError"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListening();
-            self->m_host->issueShow(QStringLiteral("db_error"));
-        }
-    });
-    m_handler->_orderSave();
 }
 
 void DeliveryOrderIssue::retrySave()
 {
-    if (m_stored) {
-        return;
-    }
-    m_host->issueProgress(QStringLiteral("print_dialog_button_saving"));
-    if (m_number == 0 || !m_handler) {
+    if (!m_save || !m_save->retry()) {
         deliveryOrderCreate(m_inputs);
-        return;
     }
-    save();
+}
+
+bool DeliveryOrderIssue::stored() const
+{
+    return m_save && m_save->stored();
 }
 
 void DeliveryOrderIssue::deliveryOrderSaved()
 {
-    stopListening();
-    m_stored = true;
-    DocumentNumbering::_raise(DocumentNumbering::Sequence::DeliveryOrders, m_number);
-    std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
-    OpenOrderClose::run(m_inputs.receipt, [weak] {
-        if (auto self = weak.lock()) {
-            self->deliveryOrder_orderHeadUpdated();
-        }
-    });
+    OpenOrderClose::run(
+        m_inputs.receipt,
+        whileAliveCall(weak_from_this(), &DeliveryOrderIssue::deliveryOrder_orderHeadUpdated));
 }
 
 void DeliveryOrderIssue::deliveryOrder_orderHeadUpdated()
@@ -124,25 +96,17 @@ void DeliveryOrderIssue::deliveryOrder_orderHeadUpdated_orderHeadUpdatedContinue
 void DeliveryOrderIssue::deliveryOrderPrint()
 {
     m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
-    std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
-    m_handler->addEventListener(QStringLiteral("orderPrinted"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->deliveryOrderPrintedComplete();
-        }
-    });
+    const std::weak_ptr<DeliveryOrderIssue> weak = weak_from_this();
+    m_handler->addEventListener(
+        QStringLiteral("orderPrinted"), this,
+        whileAlive(weak, &DeliveryOrderIssue::deliveryOrderPrintedComplete));
     m_handler->addEventListener(QStringLiteral("orderPrintError"), this,
-                                [weak](const CustomEvent& e) {
-                                    if (auto self = weak.lock()) {
-                                        self->deliveryOrderPrintError(e.params());
-                                    }
-                                });
+                                whileAlive(weak, &DeliveryOrderIssue::deliveryOrderPrintError));
     const int copies =
         static_cast<int>(Settings::integer(QStringLiteral("delivery_orders_print_copies")));
-    Clock::setTimeout(kPrintDelayMs, [weak, copies] {
-        if (auto self = weak.lock()) {
-            self->m_handler->_orderPrint(true, copies);
-        }
-    });
+    Clock::setTimeout(kPrintDelayMs, whileAliveCall(weak, [copies](DeliveryOrderIssue& self) {
+                          self.m_handler->_orderPrint(true, copies);
+                      }));
 }
 
 void DeliveryOrderIssue::deliveryOrderPrintedComplete()

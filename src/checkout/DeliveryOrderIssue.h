@@ -5,8 +5,8 @@
 #include <memory>
 
 class DeliveryOrderHandler;
-class DocumentNumbering;
 class IssueHost;
+class NumberedSave;
 
 // The issue of one delivery order: number, record, save, raise, closing of the open order,
 // the print in the set number of copies, then the invoice's ending.
@@ -18,6 +18,7 @@ public:
 
     void deliveryOrderCreate(const IssueRecords::Inputs& inputs);
     void retrySave();
+    // The delivery order is stored and its number raised.
     void deliveryOrderSaved();
     void deliveryOrder_orderHeadUpdated();
     void deliveryOrder_orderHeadUpdated_orderHeadUpdatedContinue();
@@ -27,19 +28,16 @@ public:
     void deliveryOrderPrintContinue();
 
     const std::shared_ptr<DeliveryOrderHandler>& handler() const { return m_handler; }
-    bool stored() const { return m_stored; }
+    bool stored() const;
 
 private:
     explicit DeliveryOrderIssue(IssueHost* host);
     void numberTaken(const QVariantMap& number);
-    void save();
     void stopListening();
 
     IssueHost* m_host;
     IssueRecords::Inputs m_inputs;
     QString m_now;
-    std::shared_ptr<DocumentNumbering> m_numbering;
     std::shared_ptr<DeliveryOrderHandler> m_handler;
-    qint64 m_number = 0;
-    bool m_stored = false;
+    std::shared_ptr<NumberedSave> m_save;
 };

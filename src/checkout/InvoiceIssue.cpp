@@ -2,9 +2,11 @@
 
 #include "checkout/DocumentNumbering.h"
 #include "checkout/IssueHost.h"
+#include "checkout/NumberedSave.h"
 #include "checkout/OpenOrderClose.h"
 #include "core/FormatHelper.h"
 #include "core/Settings.h"
+#include "core/WhileAlive.h"
 #include "documents/InvoiceHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "platform/Clock.h"
@@ -71,47 +73,27 @@ void InvoiceIssue::invoiceCreate(const IssueRecords::Inputs& inputs)
     m_inputs = inputs;
     m_handler = InvoiceHandler::create();
     m_now = FormatHelper::_getNow(true);
-    m_numbering = DocumentNumbering::create();
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    m_numbering->addEventListener(QStringLiteral("numberTaken"), this,
-                                  [weak](const CustomEvent& e) {
-                                      if (auto self = weak.lock()) {
-                                          self->numberTaken(e.params());
-                                      }
-                                  });
-    m_numbering->addEventListener(QStringLiteral("numberError"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->m_number = 0;
-            self->m_host->issueShow(QStringLiteral("db_error"));
-        }
+    const std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    NumberedSave::Document document;
+    document.sequence = DocumentNumbering::Sequence::Invoices;
+    document.handler = m_handler;
+    document.savedEvent = QStringLiteral("invoiceSaved");
+    document.saveErrorEvent = QStringLiteral("invoiceSaveError");
+    document.record = whileAliveCall(weak, &InvoiceIssue::numberTaken);
+    document.holdsRecord = [handler = m_handler] { return handler->_getData().has_value(); };
+    document.save = [handler = m_handler] { handler->_invoiceSave(); };
+    document.saved = whileAliveCall(weak, [](InvoiceIssue& self, const QVariantMap& params) {
+        self.invoiceSaved(params.value(QStringLiteral("invoiceID")).toLongLong());
     });
-    m_numbering->_take(DocumentNumbering::Sequence::Invoices);
+    document.raised = whileAliveCall(weak, &InvoiceIssue::numberRaised);
+    m_save = NumberedSave::create(m_host, std::move(document));
+    m_save->take();
 }
 
 void InvoiceIssue::numberTaken(const QVariantMap& number)
 {
     step("numberTaken");
-    m_number = number.value(QStringLiteral("doc_number")).toLongLong();
     m_handler->_setData(QStringLiteral("new"), IssueRecords::invoice(m_inputs, number, m_now));
-    save();
-}
-
-void InvoiceIssue::save()
-{
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    m_handler->addEventListener(QStringLiteral("invoiceSaved"), this, [weak](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->invoiceSaved(e.params().value(QStringLiteral("invoiceID")).toLongLong());
-        }
-    });
-    m_handler->addEventListener(QStringLiteral("invoiceSaveError"), this,
-                                [weak](const CustomEvent&) {
-                                    if (auto self = weak.lock()) {
-                                        self->stopListening();
-                                        self->m_host->issueShow(QStringLiteral("db_error"));
-                                    }
-                                });
-    m_handler->_invoiceSave();
 }
 
 void InvoiceIssue::retrySave()
@@ -119,30 +101,25 @@ void InvoiceIssue::retrySave()
     if (m_invoiceId != 0) {
         return;
     }
-    m_host->issueProgress(QStringLiteral("print_dialog_button_saving"));
-    if (m_number == 0 || !m_handler || !m_handler->_getData()) {
+    if (!m_save || !m_save->retry()) {
         invoiceCreate(m_inputs);
-        return;
     }
-    save();
 }
 
 void InvoiceIssue::invoiceSaved(qint64 invoiceId)
 {
     step("invoiceSaved");
-    stopListening();
     m_invoiceId = invoiceId;
     if (IssueRecords::fiscal()) {
         InvoiceHandler::holdConfirmation(invoiceId);
         m_held = true;
     }
-    DocumentNumbering::_raise(DocumentNumbering::Sequence::Invoices, m_number);
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    OpenOrderClose::run(m_inputs.receipt, [weak] {
-        if (auto self = weak.lock()) {
-            self->orderHeadUpdated();
-        }
-    });
+}
+
+void InvoiceIssue::numberRaised()
+{
+    OpenOrderClose::run(m_inputs.receipt,
+                        whileAliveCall(weak_from_this(), &InvoiceIssue::orderHeadUpdated));
 }
 
 void InvoiceIssue::orderHeadUpdated()
@@ -164,24 +141,21 @@ void InvoiceIssue::invoiceConfirm()
 {
     step("invoiceConfirm");
     m_host->issueProgress(QStringLiteral("print_dialog_button_confirming"));
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    auto failed = [weak](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->stopListening();
+    const std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    const EventDispatcher::Handler failed =
+        whileAlive(weak, [](InvoiceIssue& self, const QVariantMap& params) {
+            self.stopListening();
             QVariantMap p;
             for (const char* k : {"error_code", "error_msg", "error_uuid"}) {
-                p.insert(QLatin1String(k), e.params().value(QLatin1String(k)).toString());
+                p.insert(QLatin1String(k), params.value(QLatin1String(k)).toString());
             }
-            self->m_host->issueShow(QStringLiteral("confirm_error"), p);
-        }
-    };
+            self.m_host->issueShow(QStringLiteral("confirm_error"), p);
+        });
     m_handler->addEventListener(QStringLiteral("invoiceConfirmed"), this,
-                                [weak](const CustomEvent&) {
-                                    if (auto self = weak.lock()) {
-                                        self->stopListening();
-                                        self->invoiceConfirmContinue();
-                                    }
-                                });
+                                whileAlive(weak, [](InvoiceIssue& self) {
+                                    self.stopListening();
+                                    self.invoiceConfirmContinue();
+                                }));
     // A confirmation whose result could not be stored ends as a failure too.
     for (const char* type :
          {"invoiceConfirmFailed", "invoiceConfirmError", "invoiceUpdateError", "eventSaveError"}) {
@@ -206,36 +180,31 @@ void InvoiceIssue::invoicePrint()
 {
     step("invoicePrint");
     m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    m_handler->addEventListener(QStringLiteral("invoicePrinted"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListening();
-            self->invoicePrintContinue();
-        }
-    });
+    const std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    m_handler->addEventListener(QStringLiteral("invoicePrinted"), this,
+                                whileAlive(weak, [](InvoiceIssue& self) {
+                                    self.stopListening();
+                                    self.invoicePrintContinue();
+                                }));
     m_handler->addEventListener(
-        QStringLiteral("invoicePrintError"), this, [weak](const CustomEvent& e) {
-            if (auto self = weak.lock()) {
-                self->stopListening();
-                self->m_host->issueShow(
-                    QStringLiteral("print_error"),
-                    {{QStringLiteral("printer_type"), e.params().value(QStringLiteral("type"))}});
-            }
-        });
-    m_handler->addEventListener(QStringLiteral("eventSaveError"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            // The receipt is out; only its log entry is missing.
-            qCWarning(lcIssue) << "the print of invoice" << self->m_invoiceId
-                               << "could not be logged";
-            self->stopListening();
-            self->invoicePrintContinue();
-        }
-    });
-    Clock::setTimeout(kPrintDelayMs, [weak] {
-        if (auto self = weak.lock()) {
-            self->m_handler->_invoicePrint();
-        }
-    });
+        QStringLiteral("invoicePrintError"), this,
+        whileAlive(weak, [](InvoiceIssue& self, const QVariantMap& params) {
+            self.stopListening();
+            self.m_host->issueShow(
+                QStringLiteral("print_error"),
+                {{QStringLiteral("printer_type"), params.value(QStringLiteral("type"))}});
+        }));
+    m_handler->addEventListener(QStringLiteral("eventSaveError"), this,
+                                whileAlive(weak, [](InvoiceIssue& self) {
+                                    // The receipt is out; only its log entry is missing.
+                                    qCWarning(lcIssue) << "the print of invoice" << self.m_invoiceId
+                                                       << "could not be logged";
+                                    self.stopListening();
+                                    self.invoicePrintContinue();
+                                }));
+    Clock::setTimeout(kPrintDelayMs, whileAliveCall(weak, [](InvoiceIssue& self) {
+                          self.m_handler->_invoicePrint();
+                      }));
 }
 
 void InvoiceIssue::invoicePrintContinue()
@@ -256,25 +225,19 @@ void InvoiceIssue::invoicePrintDuplicate()
 {
     step("invoicePrintDuplicate");
     m_host->issueProgress(QStringLiteral("print_dialog_button_printing"));
-    std::weak_ptr<InvoiceIssue> weak = weak_from_this();
-    auto done = [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListening();
-            self->m_host->issueEnd();
-        }
-    };
+    const std::weak_ptr<InvoiceIssue> weak = weak_from_this();
+    const EventDispatcher::Handler done = whileAlive(weak, [](InvoiceIssue& self) {
+        self.stopListening();
+        self.m_host->issueEnd();
+    });
     m_handler->addEventListener(QStringLiteral("invoicePrinted"), this, done);
     m_handler->addEventListener(QStringLiteral("eventSaveError"), this, done);
     m_handler->addEventListener(QStringLiteral("invoicePrintError"), this,
-                                [weak](const CustomEvent&) {
-                                    if (auto self = weak.lock()) {
-                                        self->stopListening();
-                                        self->m_host->issueShow(QStringLiteral("duplicate_failed"));
-                                    }
-                                });
-    Clock::setTimeout(kPrintDelayMs, [weak] {
-        if (auto self = weak.lock()) {
-            self->m_handler->_invoicePrintCopy();
-        }
-    });
+                                whileAlive(weak, [](InvoiceIssue& self) {
+                                    self.stopListening();
+                                    self.m_host->issueShow(QStringLiteral("duplicate_failed"));
+                                }));
+    Clock::setTimeout(kPrintDelayMs, whileAliveCall(weak, [](InvoiceIssue& self) {
+                          self.m_handler->_invoicePrintCopy();
+                      }));
 }

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-class DocumentNumbering;
-class IssueHost;
 class InvoiceHandler;
+class IssueHost;
+class NumberedSave;
 
 // The issue of one invoice, step by step: number, record, save, raise, closing of the open
 // order, fiscal confirmation, print and copy. A failed step shows its slide through the host
@@ -29,6 +29,7 @@ public:
     void invoiceCreate(const IssueRecords::Inputs& inputs);
     // Retry on the storage-error slide: the same record with the same number.
     void retrySave();
+    // The invoice is stored; its number is not raised yet.
     void invoiceSaved(qint64 invoiceId);
     void orderHeadUpdated();
     void orderHeadUpdatedContinue();
@@ -47,17 +48,16 @@ public:
 private:
     explicit InvoiceIssue(IssueHost* host);
     void numberTaken(const QVariantMap& number);
+    void numberRaised();
     static void step(const char* name);
-    void save();
     void stopListening();
     void release();
 
     IssueHost* m_host;
     IssueRecords::Inputs m_inputs;
     QString m_now;
-    std::shared_ptr<DocumentNumbering> m_numbering;
     std::shared_ptr<InvoiceHandler> m_handler;
-    qint64 m_number = 0;
+    std::shared_ptr<NumberedSave> m_save;
     qint64 m_invoiceId = 0;
     bool m_held = false;
 };

@@ -4,6 +4,7 @@
 #include "core/SQLiteConnection.h"
 #include "core/SQLiteMailbox.h"
 #include "core/SQLiteWorkers.h"
+#include "core/WhileAlive.h"
 #include "platform/AppPaths.h"
 
 #include <QLoggingCategory>
@@ -100,11 +101,10 @@ std::shared_ptr<SQLite> SQLite::create()
     std::shared_ptr<SQLite> db(new SQLite());
     std::weak_ptr<SQLite> weak = db;
     db->d->connection = std::make_shared<SQLiteConnection>([weak](SQLiteAnswer answer) {
-        SQLiteMailbox::post([weak, answer = std::move(answer)]() mutable {
-            if (const std::shared_ptr<SQLite> self = weak.lock()) {
-                self->d->deliver(*self, answer);
-            }
-        });
+        SQLiteMailbox::post(
+            whileAliveCall(weak, [answer = std::move(answer)](SQLite& self) mutable {
+                self.d->deliver(self, answer);
+            }));
     });
     return db;
 }

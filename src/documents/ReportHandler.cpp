@@ -1,5 +1,6 @@
 #include "documents/ReportHandler.h"
 
+#include "core/WhileAlive.h"
 #include "documents/DocumentPrint.h"
 #include "documents/ReportPrintout.h"
 #include "documents/ReportRun.h"
@@ -42,34 +43,29 @@ void ReportHandler::_setData(const QString& date)
         m_window = {};
         m_data.reset();
         // Only this call's failure may arrive: a later _setData replaces m_date.
-        Clock::post([weak, date] {
-            auto self = weak.lock();
-            if (self && self->m_date == date && !self->m_run) {
-                self->dispatchEvent(CustomEvent(QStringLiteral("reportError")));
+        Clock::post(whileAliveCall(weak, [date](ReportHandler& self) {
+            if (self.m_date == date && !self.m_run) {
+                self.dispatchEvent(CustomEvent(QStringLiteral("reportError")));
             }
-        });
+        }));
         return;
     }
     m_window = ReportWindow::calendarDay(day);
-    m_run = ReportRun::start(
-        day, ReportRun::currentOptions(m_employee),
-        [weak](const ReportData& data) {
-            if (auto self = weak.lock()) {
-                self->m_window = self->m_run ? self->m_run->window() : self->m_window;
-                self->m_run.reset();
-                self->m_data = data;
-                self->dispatchEvent(CustomEvent(QStringLiteral("complete"),
-                                                {{QStringLiteral("data"), data.toMap()}}));
-            }
-        },
-        [weak] {
-            if (auto self = weak.lock()) {
-                self->m_run.reset();
-                // Half a report is no report: nothing is held for printing.
-                self->m_data.reset();
-                self->dispatchEvent(CustomEvent(QStringLiteral("reportError")));
-            }
-        });
+    auto complete = whileAliveCall(weak, [](ReportHandler& self, const ReportData& data) {
+        self.m_window = self.m_run ? self.m_run->window() : self.m_window;
+        self.m_run.reset();
+        self.m_data = data;
+        self.dispatchEvent(
+            CustomEvent(QStringLiteral("complete"), {{QStringLiteral("data"), data.toMap()}}));
+    });
+    auto failed = whileAliveCall(weak, [](ReportHandler& self) {
+        self.m_run.reset();
+        // Half a report is no report: nothing is held for printing.
+        self.m_data.reset();
+        self.dispatchEvent(CustomEvent(QStringLiteral("reportError")));
+    });
+    m_run = ReportRun::start(day, ReportRun::currentOptions(m_employee), std::move(complete),
+                             std::move(failed));
 }
 
 const std::optional<ReportData>& ReportHandler::_getData() const

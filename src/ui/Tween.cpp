@@ -1,5 +1,6 @@
 #include "ui/Tween.h"
 
+#include "core/WhileAlive.h"
 #include "platform/Clock.h"
 #include "ui/FrameClock.h"
 
@@ -72,12 +73,10 @@ Tween::Ptr Tween::arm(Ptr t)
     t->m_active = true;
     TweenRunner::instance().add(t);
     std::weak_ptr<Tween> weak = t;
-    t->m_endTimer = Clock::setTimeout(t->m_durationMs, [weak] {
-        if (Ptr self = weak.lock()) {
-            self->m_endTimer = 0;
-            self->finish();
-        }
-    });
+    t->m_endTimer = Clock::setTimeout(t->m_durationMs, whileAliveCall(weak, [](Tween& self) {
+                                          self.m_endTimer = 0;
+                                          self.finish();
+                                      }));
     return t;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/TweenSequence.h"
 
+#include "core/WhileAlive.h"
+
 TweenSequence::Ptr TweenSequence::create()
 {
     return Ptr(new TweenSequence);
@@ -78,11 +80,11 @@ void TweenSequence::runNext()
     const int index = m_index++;
     std::weak_ptr<TweenSequence> weak = keep;
     const int generation = index;
-    Tween::Ptr t = m_steps[index]([weak, generation] {
-        if (Ptr self = weak.lock(); self && self->m_active && self->m_index == generation + 1) {
-            self->runNext();
+    Tween::Ptr t = m_steps[index](whileAliveCall(weak, [generation](TweenSequence& self) {
+        if (self.m_active && self.m_index == generation + 1) {
+            self.runNext();
         }
-    });
+    }));
     // A step that finished within the call has already moved on.
     if (m_active && m_index == index + 1) {
         m_current = t;

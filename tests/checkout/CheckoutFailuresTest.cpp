@@ -1,11 +1,13 @@
 #include "CheckoutFixture.h"
 
 #include "checkout/CheckoutSlide.h"
+#include "checkout/DeliveryOrderIssue.h"
 #include "checkout/InvoiceIssue.h"
 #include "checkout/PrintDialog.h"
 #include "checkout/PrintDialog/PaymentTypeList.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "documents/DeliveryOrderHandler.h"
 #include "documents/InvoiceHandler.h"
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/ScrollListItem.h"
@@ -122,6 +124,35 @@ TEST_F(CheckoutFailuresTest, ADeliveryOrderToTheCompanyInTwoCopies)
               d[0].toMap().value("doc_number").toLongLong() + 1);
     EXPECT_GE(d[0].toMap().value("doc_number").toLongLong(), std::max<qint64>(before, 1));
     ASSERT_TRUE(m_sink->waitJob(2));
+    EXPECT_EQ(m_resets, 1);
+}
+
+TEST_F(CheckoutFailuresTest, ARefusedDeliveryOrderSaveShowsTheErrorSlideAndRetryStoresItOnce)
+{
+    Settings::_writeLocalSettings("delivery_orders", "1");
+    Settings::_writeLocalSettings("delivery_orders_default_partner", "1");
+    Settings::_writeLocalSettings("delivery_orders_print_copies", "0");
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON delivery_orders "
+         "BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const QString before = Settings::text(SettingsKeys::delivery_orders_doc_last_number);
+    openPayment();
+    selectType("Postopna dobava");
+    tap("payment_type", "ok");
+    ASSERT_TRUE(waitSlide("db_error", 30000)) << m_dialog->_screenCurr.toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM delivery_orders").toInt(), 0);
+    EXPECT_EQ(Settings::text(SettingsKeys::delivery_orders_doc_last_number), before)
+        << "a number whose document is not stored is not raised";
+    ASSERT_TRUE(m_dialog->deliveryIssue()->handler()->_getData());
+    const qint64 number =
+        m_dialog->deliveryIssue()->handler()->_getData()->head.value("doc_number").toLongLong();
+
+    exec("DROP TRIGGER refuse");
+    tap("db_error", "ok");
+    ASSERT_TRUE(waitSlide("closed", 30000)) << m_dialog->_screenCurr.toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM delivery_orders").toInt(), 1);
+    EXPECT_EQ(value("SELECT doc_number FROM delivery_orders").toLongLong(), number);
+    EXPECT_EQ(Settings::integer(SettingsKeys::delivery_orders_doc_last_number), number + 1);
+    EXPECT_TRUE(m_dialog->deliveryIssue()->stored());
     EXPECT_EQ(m_resets, 1);
 }
 

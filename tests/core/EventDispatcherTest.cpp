@@ -106,3 +106,59 @@ TEST(WhileAlive, CallsItsObjectOnlyWhileItLives)
         EXPECT_TRUE(d.dispatchEvent(type)) << "a listener whose object is gone does nothing";
     }
 }
+
+TEST(WhileAlive, ACallableWithoutTheObjectRunsOnlyWhileItLives)
+{
+    EventDispatcher d;
+    auto object = std::make_shared<Listener>();
+    QStringList calls;
+    int key = 0;
+    d.addEventListener("a", &key,
+                       whileAlive(std::weak_ptr<Listener>(object), [&calls] { calls << "alone"; }));
+    d.addEventListener("b", &key,
+                       whileAlive(std::weak_ptr<Listener>(object), [&calls](const QVariantMap& p) {
+                           calls << p.value("v").toString();
+                       }));
+    d.dispatchEvent("a");
+    d.dispatchEvent("b", {{"v", "params"}});
+    EXPECT_EQ(calls, (QStringList{"alone", "params"}));
+    object.reset();
+    d.dispatchEvent("a");
+    d.dispatchEvent("b", {{"v", "late"}});
+    EXPECT_EQ(calls, (QStringList{"alone", "params"}));
+}
+
+TEST(WhileAliveCall, APlainCallbackReachesItsObjectOnlyWhileItLives)
+{
+    auto object = std::make_shared<Listener>();
+    const std::weak_ptr<Listener> weak = object;
+    QStringList alone;
+    const std::function<void()> member = whileAliveCall(weak, &Listener::onNothing);
+    const std::function<void(const QVariantMap&)> withArgs =
+        whileAliveCall(weak, &Listener::onParams);
+    int runs = 0;
+    // A callable may keep state of its own from call to call.
+    const std::function<void(int)> counting =
+        whileAliveCall(weak, [runs](Listener& self, int step) mutable {
+            runs += step;
+            self.calls << "runs " + QString::number(runs);
+        });
+    const std::function<void(const QString&)> withoutObject =
+        whileAliveCall(weak, [&alone](const QString& text) { alone << text; });
+
+    member();
+    withArgs({{"v", "x"}});
+    counting(2);
+    counting(3);
+    withoutObject("alone");
+    EXPECT_EQ(object->calls, (QStringList{"nothing", "params x", "runs 2", "runs 5"}));
+    EXPECT_EQ(alone, QStringList{"alone"});
+    EXPECT_EQ(object.use_count(), 1) << "the callbacks hold the object weakly";
+
+    object.reset();
+    member();
+    withArgs({{"v", "late"}});
+    counting(1);
+    withoutObject("late");
+    EXPECT_EQ(alone, QStringList{"alone"}) << "a callback whose object is gone does nothing";
+}

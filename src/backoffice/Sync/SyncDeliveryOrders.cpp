@@ -1,5 +1,7 @@
 #include "backoffice/Sync/SyncDeliveryOrders.h"
 
+#include "core/WhileAlive.h"
+
 void SyncDeliveryOrders::_exec()
 {
     status(QStringLiteral("sync_delivery_orders"));
@@ -11,10 +13,5 @@ void SyncDeliveryOrders::_exec()
     set.nested = {{QStringLiteral("content"),
                    QStringLiteral("SELECT * FROM delivery_orders_content WHERE "
                                   "delivery_order_id = :parent ORDER BY order_num ASC, id ASC")}};
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            complete();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), &SyncDeliveryOrders::complete));
 }

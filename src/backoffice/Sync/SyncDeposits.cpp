@@ -1,5 +1,7 @@
 #include "backoffice/Sync/SyncDeposits.h"
 
+#include "core/WhileAlive.h"
+
 void SyncDeposits::_exec()
 {
     status(QStringLiteral("sync_deposits"));
@@ -7,10 +9,5 @@ void SyncDeposits::_exec()
     set.name = QStringLiteral("deposits");
     set.table = QStringLiteral("deposits");
     set.selection = QStringLiteral("SELECT * FROM deposits WHERE synced = 0 ORDER BY id ASC");
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            complete();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), &SyncDeposits::complete));
 }

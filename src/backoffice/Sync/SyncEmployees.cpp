@@ -1,6 +1,7 @@
 #include "backoffice/Sync/SyncEmployees.h"
 
 #include "backoffice/Sync/SyncValues.h"
+#include "core/WhileAlive.h"
 
 namespace {
 
@@ -29,23 +30,20 @@ QVariantMap employeeRow(const QVariantMap& e)
 void SyncEmployees::_exec()
 {
     status(QStringLiteral("sync_employees_data"));
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    pull(QStringLiteral("get_employees"), {}, Expect::List, [this, weak](const QVariant& data) {
-        if (!weak.lock()) {
-            return;
-        }
-        status(QStringLiteral("sync_employees_updating"));
-        QVariantList rows;
-        for (const QVariant& e : data.toList()) {
-            rows << employeeRow(e.toMap());
-        }
-        refill(
-            QStringLiteral("employees"), rows,
-            [this](qint64 current, qint64 total) {
-                status(QStringLiteral("sync_employees_updating"),
-                       current < total ? progressText(current, total)
-                                       : tr(QStringLiteral("sync_ok")));
-            },
-            [this] { complete(); });
-    });
+    pull(QStringLiteral("get_employees"), {}, Expect::List,
+         whileAliveCall(weak_from_this(), [this](const QVariant& data) {
+             status(QStringLiteral("sync_employees_updating"));
+             QVariantList rows;
+             for (const QVariant& e : data.toList()) {
+                 rows << employeeRow(e.toMap());
+             }
+             refill(
+                 QStringLiteral("employees"), rows,
+                 [this](qint64 current, qint64 total) {
+                     status(QStringLiteral("sync_employees_updating"),
+                            current < total ? progressText(current, total)
+                                            : tr(QStringLiteral("sync_ok")));
+                 },
+                 [this] { complete(); });
+         }));
 }

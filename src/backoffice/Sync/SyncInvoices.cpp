@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 #include "documents/InvoiceHandler.h"
 
 namespace {
@@ -38,14 +39,10 @@ void SyncInvoices::_exec()
 
 void SyncInvoices::correctYears()
 {
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     query(QStringLiteral("SELECT id, substr(invoice_datetime, 1, 4) AS year FROM invoices WHERE "
                          "doc_prefix <> substr(invoice_datetime, 1, 4) "
                          "ORDER BY invoice_datetime ASC, id ASC"),
-          {}, [this, weak](const QVariantList& rows) {
-              if (!weak.lock()) {
-                  return;
-              }
+          {}, whileAliveCall(weak_from_this(), [this](const QVariantList& rows) {
               if (rows.isEmpty()) {
                   reconfirm();
                   return;
@@ -79,7 +76,7 @@ void SyncInvoices::correctYears()
                       }
                       reconfirm();
                   });
-          });
+          }));
 }
 
 void SyncInvoices::reconfirm()
@@ -88,13 +85,9 @@ void SyncInvoices::reconfirm()
         pushInvoices();
         return;
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     query(QStringLiteral("SELECT id FROM invoices WHERE furs = 1 AND furs_confirmed = 0 "
                          "ORDER BY invoice_datetime ASC, id ASC"),
-          {}, [this, weak](const QVariantList& rows) {
-              if (!weak.lock()) {
-                  return;
-              }
+          {}, whileAliveCall(weak_from_this(), [this](const QVariantList& rows) {
               m_unconfirmed.clear();
               for (const QVariant& r : rows) {
                   if (!held(r.toMap())) {
@@ -108,7 +101,7 @@ void SyncInvoices::reconfirm()
               status(QStringLiteral("confirming_invoices"));
               m_confirmIndex = 0;
               confirmNext();
-          });
+          }));
 }
 
 void SyncInvoices::confirmNext()
@@ -129,12 +122,8 @@ void SyncInvoices::confirmNext()
         confirmNext();
         return;
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     m_handler->addEventListener(
-        QStringLiteral("invoiceReady"), this, [this, weak, id](const CustomEvent&) {
-            if (!weak.lock()) {
-                return;
-            }
+        QStringLiteral("invoiceReady"), this, whileAlive(weak_from_this(), [this, id] {
             stopListeningToHandler();
             if (InvoiceHandler::isConfirmationHeld(id)) {
                 ++m_confirmIndex;
@@ -143,25 +132,19 @@ void SyncInvoices::confirmNext()
             }
             // The outcome of a submission does not change the course of the step.
             for (const QString& type : kConfirmOutcomes) {
-                m_handler->addEventListener(type, this, [this, weak](const CustomEvent&) {
-                    if (!weak.lock()) {
-                        return;
-                    }
-                    stopListeningToHandler();
-                    ++m_confirmIndex;
-                    confirmNext();
-                });
+                m_handler->addEventListener(type, this, whileAlive(weak_from_this(), [this] {
+                                                stopListeningToHandler();
+                                                ++m_confirmIndex;
+                                                confirmNext();
+                                            }));
             }
             m_handler->_fursInvoiceConfirm(true);
-        });
+        }));
     m_handler->addEventListener(QStringLiteral("invoiceLoadError"), this,
-                                [this, weak](const CustomEvent&) {
-                                    if (!weak.lock()) {
-                                        return;
-                                    }
+                                whileAlive(weak_from_this(), [this] {
                                     stopListeningToHandler();
                                     fail();
-                                });
+                                }));
     m_handler->_setData(id);
 }
 
@@ -184,12 +167,7 @@ void SyncInvoices::pushInvoices()
          QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :parent "
                         "ORDER BY order_num ASC, id ASC")}};
     set.skip = held;
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            pushEvents();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), [this] { pushEvents(); }));
 }
 
 void SyncInvoices::pushEvents()
@@ -201,10 +179,5 @@ void SyncInvoices::pushEvents()
         "SELECT e.*, i.synced_remote_id AS invoice_remote_id FROM invoices_events AS e "
         "JOIN invoices AS i ON i.id = e.invoice_id "
         "WHERE e.synced = 0 AND i.synced_remote_id > 0 ORDER BY e.id ASC");
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            complete();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), &SyncInvoices::complete));
 }

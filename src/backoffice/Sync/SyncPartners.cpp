@@ -6,6 +6,7 @@
 #include "core/SQLiteBatch.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 
 #include <QDateTime>
 
@@ -80,24 +81,15 @@ void SyncPartners::_exec()
     const QVariant catId =
         SyncValues::number(QVariant(Settings::text(SettingsKeys::partners_cat_id)));
     set.addMembers = [catId](QVariantMap& row) { row.insert(QStringLiteral("cat_id"), catId); };
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            pullPartners();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), [this] { pullPartners(); }));
 }
 
 void SyncPartners::pullPartners()
 {
     const QString lastSync = Settings::text(SettingsKeys::last_sync_partners, kEmptyDateTime);
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     pull(QStringLiteral("get_partners"), {{QStringLiteral("last_sync"), lastSync}}, Expect::List,
-         [this, weak](const QVariant& data) {
-             if (weak.lock()) {
-                 mergePartners(data.toList());
-             }
-         });
+         whileAliveCall(weak_from_this(),
+                        [this](const QVariant& data) { mergePartners(data.toList()); }));
 }
 
 void SyncPartners::mergePartners(const QVariantList& partners)

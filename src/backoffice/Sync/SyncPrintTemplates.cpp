@@ -3,6 +3,7 @@
 #include "backoffice/Sync/SyncValues.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 
 void SyncPrintTemplates::_exec()
 {
@@ -14,12 +15,8 @@ void SyncPrintTemplates::_exec()
     if (Settings::isOn(SettingsKeys::delivery_orders)) {
         fields.insert(QStringLiteral("delivery_order"), 1);
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     pull(QStringLiteral("get_print_templates"), fields, Expect::Object,
-         [this, weak](const QVariant& data) {
-             if (!weak.lock()) {
-                 return;
-             }
+         whileAliveCall(weak_from_this(), [this](const QVariant& data) {
              status(QStringLiteral("sync_print_template_updating"));
              const QVariantMap templates = data.toMap();
              using namespace SettingsKeys::PrintTemplate;
@@ -27,5 +24,5 @@ void SyncPrintTemplates::_exec()
                  Settings::_writeLocalPrintTemplates(kind, SyncValues::text(templates.value(kind)));
              }
              complete();
-         });
+         }));
 }

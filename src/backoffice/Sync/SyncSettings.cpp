@@ -6,6 +6,7 @@
 #include "core/FormatHelper.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -116,12 +117,8 @@ bool switchOn(const QVariant& value)
 void SyncSettings::_exec()
 {
     status(QStringLiteral("sync_pos_data"));
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     pull(QStringLiteral("get_settings"), {{QStringLiteral("local_date"), FormatHelper::_getNow()}},
-         Expect::Object, [this, weak](const QVariant& reply) {
-             if (!weak.lock()) {
-                 return;
-             }
+         Expect::Object, whileAliveCall(weak_from_this(), [this](const QVariant& reply) {
              status(QStringLiteral("sync_pos_updating"));
              const QVariantMap data = reply.toMap();
              if (data.value(QStringLiteral("company_data")).typeId() != QMetaType::QVariantMap ||
@@ -143,7 +140,7 @@ void SyncSettings::_exec()
                  return;
              }
              readFloors(data);
-         });
+         }));
 }
 
 void SyncSettings::readFloors(const QVariantMap& data)
@@ -162,25 +159,23 @@ void SyncSettings::readFloors(const QVariantMap& data)
         values.insert(QStringLiteral("bp"),
                       SyncValues::text(data.value(QStringLiteral("business_premise_prefix"))));
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    query(invoices, values, [this, weak, data, values](const QVariantList& rows) {
-        if (!weak.lock()) {
-            return;
-        }
-        const qint64 invoiceMax = rows.value(0).toMap().value(QStringLiteral("n")).toLongLong();
-        QVariantMap deliveryValues = values;
-        deliveryValues.remove(QStringLiteral("bp"));
-        query(QStringLiteral("SELECT MAX(CAST(doc_number AS INTEGER)) AS n FROM delivery_orders "
-                             "WHERE doc_prefix = :year AND pos_prefix = :pos"),
-              deliveryValues, [this, weak, data, invoiceMax](const QVariantList& found) {
-                  if (!weak.lock()) {
-                      return;
-                  }
-                  const qint64 deliveryMax =
-                      found.value(0).toMap().value(QStringLiteral("n")).toLongLong();
-                  writeSettings(data, invoiceMax, deliveryMax);
-              });
-    });
+    query(invoices, values,
+          whileAliveCall(weak_from_this(), [this, data, values](const QVariantList& rows) {
+              const qint64 invoiceMax =
+                  rows.value(0).toMap().value(QStringLiteral("n")).toLongLong();
+              QVariantMap deliveryValues = values;
+              deliveryValues.remove(QStringLiteral("bp"));
+              query(QStringLiteral(
+                        "SELECT MAX(CAST(doc_number AS INTEGER)) AS n FROM delivery_orders "
+                        "WHERE doc_prefix = :year AND pos_prefix = :pos"),
+                    deliveryValues,
+                    whileAliveCall(
+                        weak_from_this(), [this, data, invoiceMax](const QVariantList& found) {
+                            const qint64 deliveryMax =
+                                found.value(0).toMap().value(QStringLiteral("n")).toLongLong();
+                            writeSettings(data, invoiceMax, deliveryMax);
+                        }));
+          }));
 }
 
 void SyncSettings::writeSettings(const QVariantMap& data, qint64 invoiceMax, qint64 deliveryMax)
@@ -247,10 +242,8 @@ void SyncSettings::writeSettings(const QVariantMap& data, qint64 invoiceMax, qin
             {QStringLiteral("order_num"),
              SyncValues::number(s.value(QStringLiteral("order_num")))}};
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    refill(QStringLiteral("payment_types"), payments, {}, [this, weak, schedule] {
-        if (weak.lock()) {
-            refill(QStringLiteral("schedule"), schedule, {}, [this] { complete(); });
-        }
-    });
+    refill(QStringLiteral("payment_types"), payments, {},
+           whileAliveCall(weak_from_this(), [this, schedule] {
+               refill(QStringLiteral("schedule"), schedule, {}, [this] { complete(); });
+           }));
 }

@@ -1,5 +1,7 @@
 #include "backoffice/Sync/SyncShifts.h"
 
+#include "core/WhileAlive.h"
+
 void SyncShifts::_exec()
 {
     status(QStringLiteral("sync_shifts"));
@@ -8,10 +10,5 @@ void SyncShifts::_exec()
     set.table = QStringLiteral("shifts");
     set.selection = QStringLiteral("SELECT * FROM shifts WHERE synced = 0 AND "
                                    "datetime_end <> '0000-00-00 00:00:00' ORDER BY id ASC");
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({set}, false, [this, weak] {
-        if (weak.lock()) {
-            complete();
-        }
-    });
+    push({set}, false, whileAliveCall(weak_from_this(), &SyncShifts::complete));
 }

@@ -1,5 +1,7 @@
 #include "backoffice/Sync/SyncTransactions.h"
 
+#include "core/WhileAlive.h"
+
 void SyncTransactions::_exec()
 {
     status(QStringLiteral("sync_transactions"));
@@ -26,10 +28,5 @@ void SyncTransactions::_exec()
     log.table = QStringLiteral("payment_transactions_bankart_log");
     log.selection = QStringLiteral(
         "SELECT * FROM payment_transactions_bankart_log WHERE synced = 0 ORDER BY id ASC");
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    push({transactions, log}, true, [this, weak] {
-        if (weak.lock()) {
-            complete();
-        }
-    });
+    push({transactions, log}, true, whileAliveCall(weak_from_this(), &SyncTransactions::complete));
 }
