@@ -149,12 +149,11 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
         QString markup;
         QVariantMap data;
     };
-    const QString narrow = wideRows(QStringLiteral("42"));
     const Case cases[] = {
         {"a million columns in 200 rows", "LAN", wideRows("1000000"), articles(200)},
         // Ten million columns, about the most a column count is read as: one block alone.
         {"ten million columns in one row", "LAN", wideRows("99999999"), articles(1)},
-        {"120 000 rows of 42 columns", "LAN", narrow, articles(120000)},
+        {"11 000 rows of 400 columns", "LAN", wideRows("400"), articles(11000)},
         {"a million columns on the terminal", "pos_terminal", wideRows("1000000"), articles(200)},
     };
     PrintingSink sink;
@@ -177,14 +176,16 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
         testloop::runUntil([] { return false; }, 300);
         EXPECT_EQ(sink.jobCount(), 0) << sink.summary(1).toStdString();
     }
-    // A job under the cap still prints.
+    // Just under the cap (4 000 000 bytes of rows and the footer) a job still prints whole.
     set(SettingsKeys::printing_type, "LAN");
     EventRecorder rec(Printing::dispatcher(), kOutcomes);
-    Printing::_printExec(narrow, articles(20000));
+    Printing::_printExec(wideRows("400"), articles(10000));
     const auto done = outcome(rec, 20000);
     ASSERT_TRUE(done && done->type() == "printComplete");
-    ASSERT_TRUE(sink.waitJob(1));
-    EXPECT_GT(sink.bin(1).size(), 20000 * 43);
+    ASSERT_TRUE(sink.waitJob(1, 20000));
+    EXPECT_TRUE(sink.summary(1).contains("status=complete"));
+    EXPECT_GT(sink.bin(1).size(), 4000000);
+    EXPECT_LE(sink.bin(1).size(), TemplateHelper::kMaxJobSize);
 }
 
 // The first case above in a process of its own, for its peak memory: the refused job's

@@ -158,6 +158,8 @@ QString TemplateHelper::parsePrintTemplate_ReplaceValues(const QString& text,
 void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& values,
                                 const QVariantMap& record)
 {
+    if (s_tooLarge)
+        return;
     TemplateBlock block = raw;
     block.value = parsePrintTemplate_ReplaceValues(raw.value, values, record);
     if (raw.argsHavePlaceholders) {
@@ -167,6 +169,8 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
         }
         block.argsChanged();
     }
+    if (!withinCap(block))
+        return;
     switch (s_modeKind) {
     case Mode::Bytes:
         s_bytes += parsePrintTemplate_GeneratePartBytes(block);
@@ -180,6 +184,37 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
     case Mode::None:
         break;
     }
+    if (outputSize() > kMaxJobSize) {
+        s_tooLarge = true;
+        s_bytes = QByteArray();
+        s_ecr.clear();
+    }
+}
+
+qsizetype TemplateHelper::outputSize()
+{
+    return s_modeKind == Mode::Bytes ? s_bytes.size() : s_modeKind == Mode::Ecr ? s_ecr.size() : 0;
+}
+
+bool TemplateHelper::withinCap(const TemplateBlock& block)
+{
+    if (s_tooLarge)
+        return false;
+    if (s_modeKind != Mode::Bytes && s_modeKind != Mode::Ecr)
+        return true;
+    // A text block in columns yields at least its column count for each of its lines; a
+    // block that would pass the cap is not rendered at all.
+    const TemplateBlock::Attrs& a = block.attrs();
+    if (a.kind != TemplateBlock::Kind::Text || a.cols <= 0 ||
+        (a.hideEmpty && block.value.isEmpty()))
+        return true;
+    const qint64 least = qint64(a.cols) * valueLines(block.value).size();
+    if (least <= kMaxJobSize - outputSize())
+        return true;
+    s_tooLarge = true;
+    s_bytes = QByteArray();
+    s_ecr.clear();
+    return false;
 }
 
 void TemplateHelper::renderContainer(const ReadBlock& container, const QVariantMap& data,
@@ -225,6 +260,7 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
     _columnNumMax = 0;
     _getColMax();
     s_bytes.clear();
+    s_tooLarge = false;
     if (s_modeKind == Mode::Bytes)
         s_bytes.reserve(16384);
     s_ecr = QStringLiteral("1");
@@ -268,6 +304,7 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
     }
 
     Result result;
+    result.tooLarge = s_tooLarge;
     if (mode == QLatin1String("bytes")) {
         result.bytes = std::move(s_bytes);
         s_bytes = QByteArray();

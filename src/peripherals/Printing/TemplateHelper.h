@@ -27,7 +27,14 @@ public:
         QByteArray bytes;
         std::unique_ptr<PageImage> page;
         QString text;
+        // The printer bytes or terminal text ran past kMaxJobSize: rendering stopped there and
+        // bytes and text are empty.
+        bool tooLarge = false;
     };
+
+    // Far beyond any receipt or report (a megabyte is some 25 000 lines, a hundred metres of
+    // paper), and small enough that a wild column count cannot fill the memory.
+    static constexpr qsizetype kMaxJobSize = 4 * 1024 * 1024;
 
     static Result _parsePrintTemplate(const QString& markup, const QVariantMap& data,
                                       const QString& encoding = QStringLiteral("utf-8"),
@@ -81,6 +88,9 @@ private:
     static void renderContainer(const ReadBlock& container, const QVariantMap& data,
                                 const QVariantMap& record);
     static QString cleanInserted(const QString& value);
+    // Renders nothing more once the job has run past its cap, nor a block that would.
+    static bool withinCap(const TemplateBlock& block);
+    static qsizetype outputSize();
 
     enum class Mode { None, Bytes, Sprite, Ecr };
     static inline QString s_mode;
@@ -91,6 +101,7 @@ private:
     static inline QByteArray s_bytes;
     static inline std::unique_ptr<PageImage> s_page;
     static inline QString s_ecr;
+    static inline bool s_tooLarge = false;
     static inline QString s_colTemplate;
     static inline int s_colCount = -1;
     static inline int s_widthColumns = -1;
