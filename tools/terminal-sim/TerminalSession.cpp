@@ -168,7 +168,8 @@ void TerminalSession::onFrame(const QByteArray& frame)
         m_currentRequest = parsed.payload;
         m_server.report(QStringLiteral("%1 result=%2").arg(name, m_mode.text()));
         if (m_mode.kind == K::EndlessFrame) {
-            startEndlessFrame();
+            m_timer = Clock::setTimeout(
+                m_server.options().delayMs, [this] { startEndlessFrame(); }, this);
         } else {
             m_timer = Clock::setTimeout(
                 m_mode.count >= 0 ? m_mode.count : kStrayGapMs, [this] { sendStray(); }, this);
@@ -334,6 +335,9 @@ void TerminalSession::closeLink(bool reset)
 
 void TerminalSession::startEndlessFrame()
 {
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
     m_server.log(QStringLiteral("POS->ECR <STX><STX>20010100 and then bytes without end, never an "
                                 "<ETX> (mode endless-frame)"));
     m_socket->write(QByteArray(2, EcrFrame::STX) + "20010100");

@@ -155,6 +155,14 @@ public:
 
     QTcpSocket& socket() { return m_socket; }
 
+    // Everything received and not yet taken, also what came behind the last item taken.
+    QByteArray takeAll()
+    {
+        const QByteArray out = m_in + m_socket.readAll();
+        m_in.clear();
+        return out;
+    }
+
 private:
     QByteArray take()
     {
@@ -781,7 +789,7 @@ TEST(TerminalSim, HostileModesNeverComeToAnEnd)
         QByteArray in;
         ASSERT_TRUE(testloop::runUntil(
             [&] {
-                in += link.socket().readAll();
+                in += link.takeAll();
                 return in.size() > 4 * 1024 * 1024;
             },
             10000));
