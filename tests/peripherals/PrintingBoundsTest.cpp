@@ -1,10 +1,12 @@
 #include "PrintingServiceFixture.h"
 
+#include "support/PdfPrintJobs.h"
 #include "support/PeakMemory.h"
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <unistd.h>
@@ -139,7 +141,8 @@ TEST_F(PrintingBounds, CodeValuesTooLongForTheirCommandPrintAsText)
 
 // A column count of a million in an article row used to make a job of hundreds of megabytes,
 // rendered and sent over seconds. A job beyond the cap is refused with printError, and nothing
-// reaches the printer; the terminal's printer is refused the same way, without a link.
+// reaches the printer; the terminal's printer and the system print job are refused the same
+// way, without a link or a page.
 TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
 {
     struct Case
@@ -155,9 +158,17 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
         {"ten million columns in one row", "LAN", wideRows("99999999"), articles(1)},
         {"11 000 rows of 400 columns", "LAN", wideRows("400"), articles(11000)},
         {"a million columns on the terminal", "pos_terminal", wideRows("1000000"), articles(200)},
+        // The page image counts the characters it lays out.
+        {"a million columns to the system printer", "os_driver", wideRows("1000000"),
+         articles(200)},
     };
     PrintingSink sink;
     ASSERT_TRUE(sink.start()) << sink.errorText().toStdString();
+    // The system print job writes PDF files, onto a page image on a display root.
+    QTemporaryDir pdfs;
+    PdfPrintJobs jobs(pdfs.path());
+    DisplayObject root;
+    Printing::_init(&root);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useLan(sink);
@@ -175,7 +186,10 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
         EXPECT_EQ(done->params(), error(c.printingType, 4, "Print job too large"));
         testloop::runUntil([] { return false; }, 300);
         EXPECT_EQ(sink.jobCount(), 0) << sink.summary(1).toStdString();
+        EXPECT_TRUE(jobs.records.isEmpty());
+        EXPECT_TRUE(root.childItems().isEmpty());
     }
+    Printing::_init(nullptr);
     // Just under the cap (4 000 000 bytes of rows and the footer) a job still prints whole.
     set(SettingsKeys::printing_type, "LAN");
     EventRecorder rec(Printing::dispatcher(), kOutcomes);

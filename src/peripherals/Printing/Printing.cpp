@@ -257,10 +257,13 @@ void Printing::runDocument(const Job& job, const Outcome& done)
         }
         EcrDelivery::send(body.text, encoding, done);
     } else if (type == QLatin1String("os_driver")) {
-        auto page = TemplateHelper::_parsePrintTemplate(markup, job.data, QStringLiteral("utf-8"),
-                                                        QStringLiteral("sprite"))
-                        .page;
-        DriverDelivery::send(std::move(page),
+        TemplateHelper::Result body = TemplateHelper::_parsePrintTemplate(
+            markup, job.data, QStringLiteral("utf-8"), QStringLiteral("sprite"));
+        if (body.tooLarge) {
+            tooLarge();
+            return;
+        }
+        DriverDelivery::send(std::move(body.page),
                              NumberText::fromVariant(job.data.value(QStringLiteral("print_title"))),
                              done);
     } else {

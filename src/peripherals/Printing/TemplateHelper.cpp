@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isTagChar(QChar c)
@@ -169,14 +171,19 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
         }
         block.argsChanged();
     }
-    if (!withinCap(block))
+    const qint64 least = leastSize(block);
+    if (least > kMaxJobSize - outputSize()) {
+        tooLarge();
         return;
+    }
     switch (s_modeKind) {
     case Mode::Bytes:
         s_bytes += parsePrintTemplate_GeneratePartBytes(block);
         break;
     case Mode::Sprite:
         parsePrintTemplate_GeneratePartSprite(block);
+        // The page image is no byte stream: it counts the characters laid out.
+        s_laidOut += std::max<qint64>(least, block.value.size());
         break;
     case Mode::Ecr:
         parsePrintTemplate_GeneratePartECR(block);
@@ -184,37 +191,41 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
     case Mode::None:
         break;
     }
-    if (outputSize() > kMaxJobSize) {
-        s_tooLarge = true;
-        s_bytes = QByteArray();
-        s_ecr.clear();
+    if (outputSize() > kMaxJobSize)
+        tooLarge();
+}
+
+qint64 TemplateHelper::outputSize()
+{
+    switch (s_modeKind) {
+    case Mode::Bytes:
+        return s_bytes.size();
+    case Mode::Ecr:
+        return s_ecr.size();
+    case Mode::Sprite:
+        return s_laidOut;
+    case Mode::None:
+        break;
     }
+    return 0;
 }
 
-qsizetype TemplateHelper::outputSize()
+qint64 TemplateHelper::leastSize(const TemplateBlock& block)
 {
-    return s_modeKind == Mode::Bytes ? s_bytes.size() : s_modeKind == Mode::Ecr ? s_ecr.size() : 0;
-}
-
-bool TemplateHelper::withinCap(const TemplateBlock& block)
-{
-    if (s_tooLarge)
-        return false;
-    if (s_modeKind != Mode::Bytes && s_modeKind != Mode::Ecr)
-        return true;
-    // A text block in columns yields at least its column count for each of its lines; a
-    // block that would pass the cap is not rendered at all.
+    // A text block in columns yields at least its column count for each of its lines.
     const TemplateBlock::Attrs& a = block.attrs();
     if (a.kind != TemplateBlock::Kind::Text || a.cols <= 0 ||
         (a.hideEmpty && block.value.isEmpty()))
-        return true;
-    const qint64 least = qint64(a.cols) * valueLines(block.value).size();
-    if (least <= kMaxJobSize - outputSize())
-        return true;
+        return 0;
+    return qint64(a.cols) * valueLines(block.value).size();
+}
+
+void TemplateHelper::tooLarge()
+{
     s_tooLarge = true;
     s_bytes = QByteArray();
     s_ecr.clear();
-    return false;
+    s_page.reset();
 }
 
 void TemplateHelper::renderContainer(const ReadBlock& container, const QVariantMap& data,
@@ -261,6 +272,7 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
     _getColMax();
     s_bytes.clear();
     s_tooLarge = false;
+    s_laidOut = 0;
     if (s_modeKind == Mode::Bytes)
         s_bytes.reserve(16384);
     s_ecr = QStringLiteral("1");

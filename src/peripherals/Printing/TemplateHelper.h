@@ -27,8 +27,8 @@ public:
         QByteArray bytes;
         std::unique_ptr<PageImage> page;
         QString text;
-        // The printer bytes or terminal text ran past kMaxJobSize: rendering stopped there and
-        // bytes and text are empty.
+        // The printer bytes, the terminal text or the characters of the page image ran past
+        // kMaxJobSize: rendering stopped there, and bytes, text and page are empty.
         bool tooLarge = false;
     };
 
@@ -88,9 +88,12 @@ private:
     static void renderContainer(const ReadBlock& container, const QVariantMap& data,
                                 const QVariantMap& record);
     static QString cleanInserted(const QString& value);
-    // Renders nothing more once the job has run past its cap, nor a block that would.
-    static bool withinCap(const TemplateBlock& block);
-    static qsizetype outputSize();
+    // The job's size so far: printer bytes, terminal text, or characters laid out on the page.
+    static qint64 outputSize();
+    // The least a block adds to the job, known before it is rendered.
+    static qint64 leastSize(const TemplateBlock& block);
+    // Past the cap: what was rendered is dropped and nothing more is.
+    static void tooLarge();
 
     enum class Mode { None, Bytes, Sprite, Ecr };
     static inline QString s_mode;
@@ -102,6 +105,7 @@ private:
     static inline std::unique_ptr<PageImage> s_page;
     static inline QString s_ecr;
     static inline bool s_tooLarge = false;
+    static inline qint64 s_laidOut = 0;
     static inline QString s_colTemplate;
     static inline int s_colCount = -1;
     static inline int s_widthColumns = -1;
