@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcBankart, "zelvik.bankart")
 
 namespace {
@@ -292,7 +294,10 @@ void PaymentBankart::frameTooLong()
 {
     qCWarning(lcBankart) << "the terminal's frame ran past" << EcrStream::kMaxFrameBytes
                          << "bytes without its end; the link is dropped";
-    logLine(false, m_stream.partial().left(256));
+    // Its start only, and no further than its first field, where no card data stands.
+    const QByteArray& head = m_stream.partial();
+    const qsizetype fs = head.indexOf(EcrProtocol::FS);
+    logLine(false, head.left(fs < 0 ? 256 : std::min<qsizetype>(fs, 256)));
     telnetDisconnect();
     finish({errorEvent(2)});
 }
