@@ -296,6 +296,47 @@ TEST(EcrBytes, StreamCutsItems)
     EXPECT_EQ(stream.feed("xy" + msg), (QList<QByteArray>{"xy", msg}));
 }
 
+TEST(EcrBytes, StreamTakesFramesUpToItsLimit)
+{
+    const qsizetype max = EcrStream::kMaxFrameBytes;
+    // A frame of n bytes in all: STX STX, filler, ETX and the check byte; or without its end.
+    auto frame = [](qsizetype n, bool ended) {
+        QByteArray f = QByteArray(2, EcrProtocol::STX) + QByteArray(n - 4, 'A');
+        return ended ? f + EcrProtocol::ETX + char(0x41) : f + "AA";
+    };
+    const struct
+    {
+        qsizetype bytes;
+        bool ended;
+        int items;
+        bool overflowed;
+    } cases[] = {
+        {max, true, 1, false},      // the longest frame taken
+        {max + 1, true, 0, true},   // one byte more is refused, although it ends
+        {max - 1, false, 0, false}, // still open, may yet end
+        {max, false, 0, true},      // open at the limit: it never will
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << (c.ended ? " ended" : " open"));
+        EcrStream stream;
+        const QByteArray bytes = frame(c.bytes, c.ended);
+        QList<QByteArray> items;
+        // In pieces, as a fast terminal's bytes arrive.
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            items += stream.feed(bytes.mid(at, 1000));
+        }
+        EXPECT_EQ(items.size(), c.items);
+        EXPECT_EQ(stream.overflowed(), c.overflowed);
+        if (c.overflowed) {
+            // What is held stays within the limit, and nothing more is taken.
+            EXPECT_LE(stream.partial().size(), max);
+            EXPECT_TRUE(stream.feed(QByteArray(1, EcrProtocol::ACK)).isEmpty());
+            stream.clear();
+            EXPECT_EQ(stream.feed(QByteArray(1, EcrProtocol::ACK)).size(), 1);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

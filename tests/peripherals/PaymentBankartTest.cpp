@@ -151,11 +151,12 @@ TEST_F(PaymentBankartTest, SaleEndsAsTheTerminalModeDecides)
         EXPECT_TRUE(p.isRunning());
         t.advance(1);
     };
-    auto badChecks = [](PaymentBankartTest& t, PaymentBankart& p, PaymentTerminalSim&) {
-        // Three messages, each sent four times with a wrong check byte, each copy refused.
-        ASSERT_TRUE(testloop::runUntil(
-            [&] { return p.exchangeLog().count("ECR->POS: <NAK>") == 12; }, 10000));
-        t.advance(120000);
+    // A message is refused three times at most; no time needs to pass.
+    auto naks = [](int expected) {
+        return [expected](PaymentBankartTest&, PaymentBankart& p, PaymentTerminalSim&) {
+            ASSERT_TRUE(testloop::runUntil([&] { return !p.isRunning(); }, 10000));
+            EXPECT_EQ(p.exchangeLog().count("ECR->POS: <NAK>"), expected);
+        };
     };
     const QList<ModeCase> cases = {
         {"decline", nothing, {"bankartError"}, 4, "ZAVRNJENO", 0, 1, 1},
@@ -166,8 +167,11 @@ TEST_F(PaymentBankartTest, SaleEndsAsTheTerminalModeDecides)
         {"ack-only", listenThenWait, {"bankartError"}, 2, error, 0, 1, 1},
         {"drop", nothing, {"bankartError"}, 2, error, 0, 1, 1},
         {"reset", nothing, {"bankartConnectError"}, 0, {}, 0, 1, 1},
-        {"bad-check", badChecks, {"bankartError"}, 2, error, 0, 1, 1},
-        {"bad-check:1", nothing, {"bankartComplete"}, 0, {}, 1, 1, 1},
+        // Four wrong copies of the first message: the fourth ends the sale as a link failure.
+        {"bad-check", naks(3), {"bankartError"}, 2, error, 0, 1, 1},
+        {"bad-check:1", naks(3), {"bankartComplete"}, 0, {}, 1, 1, 1},
+        // Three wrong copies of each of the three messages, each followed by a right one.
+        {"bad-check:3", naks(9), {"bankartComplete"}, 0, {}, 1, 1, 1},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -9,12 +9,21 @@ const QList<QPair<QString, TerminalMode::Kind>>& names()
 {
     using K = TerminalMode::Kind;
     static const QList<QPair<QString, K>> list = {
-        {QStringLiteral("approve"), K::Approve},    {QStringLiteral("decline"), K::Decline},
-        {QStringLiteral("error"), K::Error},        {QStringLiteral("no-answer"), K::NoAnswer},
-        {QStringLiteral("ack-only"), K::AckOnly},   {QStringLiteral("nak"), K::Nak},
-        {QStringLiteral("bad-check"), K::BadCheck}, {QStringLiteral("drop"), K::Drop},
-        {QStringLiteral("reset"), K::Reset},        {QStringLiteral("print-error"), K::PrintError},
-        {QStringLiteral("no-accept"), K::NoAccept}, {QStringLiteral("wrong-type"), K::WrongType},
+        {QStringLiteral("approve"), K::Approve},
+        {QStringLiteral("decline"), K::Decline},
+        {QStringLiteral("error"), K::Error},
+        {QStringLiteral("no-answer"), K::NoAnswer},
+        {QStringLiteral("ack-only"), K::AckOnly},
+        {QStringLiteral("nak"), K::Nak},
+        {QStringLiteral("bad-check"), K::BadCheck},
+        {QStringLiteral("drop"), K::Drop},
+        {QStringLiteral("reset"), K::Reset},
+        {QStringLiteral("print-error"), K::PrintError},
+        {QStringLiteral("no-accept"), K::NoAccept},
+        {QStringLiteral("wrong-type"), K::WrongType},
+        {QStringLiteral("bad-check-endless"), K::BadCheckEndless},
+        {QStringLiteral("endless-frame"), K::EndlessFrame},
+        {QStringLiteral("stray"), K::Stray},
     };
     return list;
 }
@@ -33,7 +42,8 @@ std::optional<TerminalMode> TerminalMode::parse(const QString& text)
         TerminalMode mode;
         mode.kind = kind;
         if (colon >= 0) {
-            if (kind != Kind::NoAnswer && kind != Kind::Nak && kind != Kind::BadCheck) {
+            if (kind != Kind::NoAnswer && kind != Kind::Nak && kind != Kind::BadCheck &&
+                kind != Kind::Stray) {
                 return std::nullopt;
             }
             bool ok = false;

@@ -20,10 +20,15 @@ struct TerminalMode
         PrintError, // print requests end in an error message "22"
         NoAccept,   // connections are neither taken nor refused
         WrongType,  // a sale is answered by the final message of a void
+        // Hostile terminals:
+        BadCheckEndless, // every copy of a message wrong, sent again at every NAK without end
+        EndlessFrame,    // after the ACK a frame begins and never ends (no ETX)
+        Stray,           // after the ACK only stray items: noise, messages "99", lone ACKs
     };
     Kind kind = Kind::Approve;
     // NoAnswer and Nak: how many requests of a connection are treated so; BadCheck: how many
-    // copies of each message go out wrong (-1: all).
+    // copies of each message go out wrong (-1: all); Stray: the milliseconds between two stray
+    // items (-1: 30000).
     int count = -1;
 
     static std::optional<TerminalMode> parse(const QString& text);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kMaxResends = 3;
 constexpr int kSplitGapMs = 300;
+constexpr int kStrayGapMs = 30000;
+constexpr qsizetype kFloodChunk = 16384;
+constexpr qint64 kFloodQueue = 65536; // kept in our own buffer, so the flood follows the reader
 
 QString requestName(const QString& type)
 {
@@ -51,6 +54,9 @@ TerminalSession::TerminalSession(QTcpSocket* socket, TerminalServer& server)
                      .arg(socket->peerPort()));
     connect(socket, &QTcpSocket::readyRead, this, &TerminalSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_flooded > 0) {
+            m_server.log(QStringLiteral("%1 bytes of the frame without end sent").arg(m_flooded));
+        }
         m_server.log(QStringLiteral("link closed by the register"));
         deleteLater();
     });
@@ -144,7 +150,8 @@ void TerminalSession::onFrame(const QByteArray& frame)
 
     const bool joined = m_server.options().segments == TerminalServer::Options::Segments::Joined &&
                         m_mode.kind != K::AckOnly && m_mode.kind != K::Drop &&
-                        m_mode.kind != K::Reset;
+                        m_mode.kind != K::Reset && m_mode.kind != K::EndlessFrame &&
+                        m_mode.kind != K::Stray;
     if (joined) {
         m_joinAck = true;
         m_server.log(QStringLiteral("POS->ECR <ACK> held, to go out with the first message"));
@@ -153,6 +160,20 @@ void TerminalSession::onFrame(const QByteArray& frame)
     }
     if (m_mode.kind == K::AckOnly) {
         m_server.report(QStringLiteral("%1 result=ack-only").arg(name));
+        return;
+    }
+    if (m_mode.kind == K::EndlessFrame || m_mode.kind == K::Stray) {
+        // No message ever follows; a repeat of the request is only acknowledged.
+        m_busy = true;
+        m_currentRequest = parsed.payload;
+        m_server.report(QStringLiteral("%1 result=%2").arg(name, m_mode.text()));
+        if (m_mode.kind == K::EndlessFrame) {
+            m_timer = Clock::setTimeout(
+                m_server.options().delayMs, [this] { startEndlessFrame(); }, this);
+        } else {
+            m_timer = Clock::setTimeout(
+                m_mode.count >= 0 ? m_mode.count : kStrayGapMs, [this] { sendStray(); }, this);
+        }
         return;
     }
     if (m_mode.kind == K::Drop || m_mode.kind == K::Reset) {
@@ -193,8 +214,9 @@ void TerminalSession::sendCurrent()
     }
     const Message& msg = m_queue.first();
     // Copy m_resends of this message: bad-check:N spoils the first N copies.
-    const bool corrupt = m_mode.kind == TerminalMode::Kind::BadCheck &&
-                         (m_mode.count < 0 || m_resends < m_mode.count);
+    const bool corrupt = (m_mode.kind == TerminalMode::Kind::BadCheck &&
+                          (m_mode.count < 0 || m_resends < m_mode.count)) ||
+                         m_mode.kind == TerminalMode::Kind::BadCheckEndless;
     const QByteArray frame = EcrFrame::build(msg.payload, corrupt);
     const QString what = QStringLiteral("frame %1, %2 bytes, check byte %3%4\n  hex  %5\n  text %6")
                              .arg(msg.what)
@@ -233,6 +255,12 @@ void TerminalSession::onReply(bool ack)
 
 void TerminalSession::onAckTimeout()
 {
+    if (m_mode.kind == TerminalMode::Kind::BadCheckEndless) {
+        ++m_resends;
+        m_server.log(QStringLiteral("no ACK for the message, resend %1 (no limit)").arg(m_resends));
+        sendCurrent();
+        return;
+    }
     if (m_resends < kMaxResends) {
         ++m_resends;
         m_server.log(QStringLiteral("no ACK for the message, resend %1 of %2")
@@ -303,6 +331,51 @@ void TerminalSession::closeLink(bool reset)
         m_server.log(QStringLiteral("link closed by the terminal"));
         m_socket->disconnectFromHost();
     }
+}
+
+void TerminalSession::startEndlessFrame()
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    m_server.log(QStringLiteral("POS->ECR <STX><STX>20010100 and then bytes without end, never an "
+                                "<ETX> (mode endless-frame)"));
+    m_socket->write(QByteArray(2, EcrFrame::STX) + "20010100");
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { floodMore(); });
+    floodMore();
+}
+
+void TerminalSession::floodMore()
+{
+    static const QByteArray chunk(kFloodChunk, 'A');
+    while (m_socket->state() == QAbstractSocket::ConnectedState &&
+           m_socket->bytesToWrite() < kFloodQueue) {
+        m_socket->write(chunk);
+        m_flooded += chunk.size();
+    }
+}
+
+void TerminalSession::sendStray()
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    const int n = ++m_strays;
+    switch (n % 3) {
+    case 1:
+        write(QByteArrayLiteral("#"), QStringLiteral("stray %1: a noise byte").arg(n));
+        break;
+    case 2:
+        write(EcrFrame::build(shortMessage("99", padded(QStringLiteral("NEZNANO"))), false),
+              QStringLiteral("stray %1: a message with identifier \"99\"").arg(n));
+        break;
+    default:
+        write(QByteArray(1, EcrFrame::ACK),
+              QStringLiteral("stray %1: an <ACK> for nothing").arg(n));
+        break;
+    }
+    m_timer = Clock::setTimeout(
+        m_mode.count >= 0 ? m_mode.count : kStrayGapMs, [this] { sendStray(); }, this);
 }
 
 TerminalSession::Request TerminalSession::readRequest(const QByteArray& payload) const

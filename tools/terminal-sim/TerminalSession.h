@@ -13,7 +13,7 @@ class TerminalServer;
 // One connection from the register. Bytes are gathered into ACK, NAK and whole frames; each
 // request frame is checked, acknowledged (or not, by mode) and answered with the terminal's
 // messages one by one, each waiting for the register's ACK and sent again on NAK or silence,
-// at most three times.
+// at most three times (without limit in bad-check-endless).
 class TerminalSession : public QObject
 {
 public:
@@ -49,6 +49,10 @@ private:
     // Writes a frame as the segments option wants: whole, or in two writes apart in time.
     void writeFrame(const QByteArray& bytes);
     void closeLink(bool reset);
+    // Hostile modes: a frame without end, and stray items instead of messages.
+    void startEndlessFrame();
+    void floodMore();
+    void sendStray();
 
     Request readRequest(const QByteArray& payload) const;
     QList<Message> answerFor(const Request& request, QString& result);
@@ -70,4 +74,6 @@ private:
     int m_resends = 0;
     bool m_joinAck = false; // the ACK of the request goes out with the first message
     quint64 m_timer = 0;
+    qint64 m_flooded = 0; // bytes of the endless frame written
+    int m_strays = 0;
 };

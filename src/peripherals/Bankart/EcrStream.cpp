@@ -4,8 +4,11 @@
 
 QList<QByteArray> EcrStream::feed(const QByteArray& bytes)
 {
-    m_buffer += bytes;
     QList<QByteArray> items;
+    if (m_overflowed) {
+        return items;
+    }
+    m_buffer += bytes;
     while (!m_buffer.isEmpty()) {
         const char first = m_buffer.at(0);
         qsizetype length = 0;
@@ -14,9 +17,18 @@ QList<QByteArray> EcrStream::feed(const QByteArray& bytes)
         } else if (first == EcrProtocol::STX) {
             const qsizetype etx = m_buffer.indexOf(EcrProtocol::ETX);
             if (etx < 0 || etx + 1 >= m_buffer.size()) {
+                if (m_buffer.size() >= kMaxFrameBytes) {
+                    m_overflowed = true;
+                    m_buffer.truncate(kMaxFrameBytes);
+                }
                 break;
             }
             length = etx + 2;
+            if (length > kMaxFrameBytes) {
+                m_overflowed = true;
+                m_buffer.truncate(kMaxFrameBytes);
+                break;
+            }
         } else {
             length = 1;
             while (length < m_buffer.size()) {
@@ -31,4 +43,10 @@ QList<QByteArray> EcrStream::feed(const QByteArray& bytes)
         m_buffer.remove(0, length);
     }
     return items;
+}
+
+void EcrStream::clear()
+{
+    m_buffer.clear();
+    m_overflowed = false;
 }

@@ -1,6 +1,5 @@
 #include "peripherals/Bankart/PaymentBankart.h"
 
-#include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -13,6 +12,8 @@
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcBankart, "zelvik.bankart")
 
@@ -140,6 +141,7 @@ void PaymentBankart::startRequest(const QByteArray& frame)
 {
     m_step = Step::Init;
     m_resends = 0;
+    m_naks = 0;
     m_request = frame;
     responseTimeoutStart(kReplyTimeoutMs);
     telnetSendCommand(frame);
@@ -176,6 +178,8 @@ void PaymentBankart::telnetConnect()
         return;
     }
     auto* socket = new QTcpSocket();
+    // One read takes no more than a frame may hold, however fast the terminal sends.
+    socket->setReadBufferSize(EcrStream::kMaxFrameBytes);
     m_socket = socket;
     m_connected = false;
     auto self = shared_from_this();
@@ -279,6 +283,23 @@ void PaymentBankart::onReadyRead(QTcpSocket* socket)
         logLine(false, TerminalResponse::redactedFrame(item));
         ECRresponse(item, false);
     }
+    if (socket == m_socket && m_stream.overflowed() &&
+        (m_step == Step::Init || m_step == Step::Listen)) {
+        frameTooLong();
+    }
+}
+
+// No message of the terminal is that long: a frame that has not ended by then never will.
+void PaymentBankart::frameTooLong()
+{
+    qCWarning(lcBankart) << "the terminal's frame ran past" << EcrStream::kMaxFrameBytes
+                         << "bytes without its end; the link is dropped";
+    // Its start only, and no further than its first field, where no card data stands.
+    const QByteArray& head = m_stream.partial();
+    const qsizetype fs = head.indexOf(EcrProtocol::FS);
+    logLine(false, head.left(fs < 0 ? 256 : std::min<qsizetype>(fs, 256)));
+    telnetDisconnect();
+    finish({errorEvent(2)});
 }
 
 void PaymentBankart::linkFailed(bool whileOpening)
@@ -317,8 +338,8 @@ void PaymentBankart::ECRresponse(const QByteArray& item, bool timedOut)
     if (m_step != Step::Init && m_step != Step::Listen) {
         return;
     }
-    responseTimeoutStop();
     if (m_step == Step::Init) {
+        responseTimeoutStop();
         if (!timedOut && !item.isEmpty() && item.at(0) == EcrProtocol::ACK) {
             m_step = Step::Listen;
             // The terminal's first message is awaited no longer than a status message's follower.
@@ -339,17 +360,25 @@ void PaymentBankart::ECRresponse(const QByteArray& item, bool timedOut)
         finish({errorEvent(2)});
         return;
     }
+    // While messages are awaited the wait runs on through anything that is not acted on
+    // (stray bytes, refused frames, other identifiers): only a message of the operation
+    // starts it afresh, so a terminal that sends noise cannot hold the operation.
     if (item.at(0) != EcrProtocol::STX) {
-        // A stray reply byte or noise is no message: the wait goes on.
-        responseTimeoutStart(kMessageTimeoutMs);
         return;
     }
     if (!EcrProtocol::checkLRC(item)) {
-        // Not acted on: the terminal sends the message again.
+        // Not acted on: the terminal sends the message again, a few times at most.
+        if (++m_naks > kMaxNaks) {
+            qCWarning(lcBankart) << "a message refused" << kMaxNaks
+                                 << "times came again with a wrong check byte";
+            telnetDisconnect();
+            finish({errorEvent(2)});
+            return;
+        }
         writeNow(QByteArray(1, EcrProtocol::NAK));
-        responseTimeoutStart(kMessageTimeoutMs);
         return;
     }
+    m_naks = 0;
     writeNow(QByteArray(1, EcrProtocol::ACK));
     onMessage(item);
 }
@@ -395,8 +424,6 @@ void PaymentBankart::onMessage(const QByteArray& frame)
         } else {
             finish({errorEvent(4, display)});
         }
-    } else {
-        responseTimeoutStart(kMessageTimeoutMs);
     }
 }
 
@@ -431,7 +458,7 @@ void PaymentBankart::logWrite(QList<CustomEvent> events)
 {
     auto self = shared_from_this();
     PaymentRowWriter::insert(
-        m_db, QStringLiteral("payment_transactions_bankart_log"), BankartRows::log(m_log),
+        m_db, QStringLiteral("payment_transactions_bankart_log"), BankartRows::log(m_log.text()),
         [self, events](bool, qint64) { self->dispatchFinal(events); }, 1);
 }
 
@@ -447,9 +474,7 @@ void PaymentBankart::dispatchFinal(const QList<CustomEvent>& events)
 
 void PaymentBankart::logLine(bool outgoing, const QByteArray& bytes)
 {
-    m_log += QLatin1Char('[') + FormatHelper::_getNow(true).mid(11) +
-             (outgoing ? QStringLiteral("] ECR->POS: ") : QStringLiteral("] POS->ECR: ")) +
-             EcrProtocol::ECRbytes2String(bytes) + QLatin1Char('\n');
+    m_log.append(outgoing, bytes);
 }
 
 CustomEvent PaymentBankart::errorEvent(int error, const QString& text) const

@@ -2,6 +2,7 @@
 
 #include "core/EventSource.h"
 #include "peripherals/Bankart/EcrStream.h"
+#include "peripherals/Bankart/ExchangeLog.h"
 #include "platform/Clock.h"
 #include "platform/TcpResetProbe.h"
 
@@ -29,6 +30,9 @@ public:
     static constexpr int kMessageTimeoutMs = 120000;
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr int kMaxResends = 3;
+    // A message whose check byte fails is refused this many times; the next copy ends the
+    // operation as a link failure.
+    static constexpr int kMaxNaks = 3;
     static constexpr int kPrintPartLines = 18;
 
     static std::shared_ptr<PaymentBankart> create();
@@ -44,8 +48,8 @@ public:
     bool isRunning() const { return m_running; }
     // The terminal has taken the request and its messages are awaited.
     bool isListening() const { return m_step == Step::Listen; }
-    // The exchange log of the operation in hand (or the last one).
-    const QString& exchangeLog() const { return m_log; }
+    // The exchange log of the operation in hand (or the last one), as it would be stored.
+    QString exchangeLog() const { return m_log.text(); }
     // The print job's requests: lines gathered 18 to a part, always one part more.
     static QStringList printParts(const QString& text);
 
@@ -68,6 +72,7 @@ private:
     void onPeerClosed(QTcpSocket* socket);
     void onReadyRead(QTcpSocket* socket);
     void linkFailed(bool whileOpening);
+    void frameTooLong();
 
     void responseTimeoutStart(int delayMs);
     void responseTimeoutStop();
@@ -86,6 +91,7 @@ private:
     Kind m_kind = Kind::Test;
     Step m_step = Step::Idle;
     int m_resends = 0;
+    int m_naks = 0; // NAKs written since the last message whose check byte was right
     bool m_written = false;
     QByteArray m_request;
     QTcpSocket* m_socket = nullptr;
@@ -95,7 +101,7 @@ private:
     Clock::TimerId m_timeout = 0;
     int m_timeoutDelay = kReplyTimeoutMs;
     Clock::TimerId m_connectTimer = 0;
-    QString m_log;
+    ExchangeLog m_log;
     QString m_note;
     QString m_charset;
     QStringList m_parts;

@@ -13,6 +13,11 @@ QByteArray enc(const QString& text)
     return CharSets::encodeToBytes(text, TemplateHelper::runEncoding());
 }
 
+// The most data bytes a Code 128 command (one length byte) and a QR data command (two, which
+// also count its three command bytes) can announce.
+constexpr qsizetype kMaxCode128Data = 0xFF;
+constexpr qsizetype kMaxQrData = 0xFFFF - 3;
+
 bool allDigits(const QString& text)
 {
     for (const QChar c : text) {
@@ -124,8 +129,10 @@ QByteArray EscPosRenderer::generateBarcodeBytes(const QString& digits)
     } else {
         data = "{B" + PrintBytes::latin1Bytes(digits);
     }
+    if (data.size() > kMaxCode128Data)
+        return {};
     QByteArray out("\x1D\x6B\x49", 3);
-    out.append(static_cast<char>(data.size() & 0xFF));
+    out.append(static_cast<char>(data.size()));
     out += data;
     return out;
 }
@@ -156,15 +163,22 @@ QByteArray EscPosRenderer::barcode(const TemplateBlock& block)
     if (type == 3 && value.size() > 255)
         type = 1;
     const QString one = QStringLiteral("1");
+    // Data longer than its command can announce would run on as printer commands; the value
+    // then prints as text instead.
+    const auto asText = [&] { return enc(value) + enc(QStringLiteral("\n")); };
     if (type == 1) {
-        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("A"), one, QString(QChar(0)),
-                                                 QStringLiteral("2"));
-        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("C"), one,
-                                                 QString(QChar(char16_t(size & 0xFF))));
-        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("E"), one, one);
-        out +=
-            PrintBytes::wrapperSend2dCodeData(QStringLiteral("P"), one, value, QStringLiteral("0"));
-        out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("Q"), one, QStringLiteral("0"));
+        if (value.size() > kMaxQrData) {
+            out += asText();
+        } else {
+            out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("A"), one, QString(QChar(0)),
+                                                     QStringLiteral("2"));
+            out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("C"), one,
+                                                     QString(QChar(char16_t(size & 0xFF))));
+            out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("E"), one, one);
+            out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("P"), one, value,
+                                                     QStringLiteral("0"));
+            out += PrintBytes::wrapperSend2dCodeData(QStringLiteral("Q"), one, QStringLiteral("0"));
+        }
     } else if (type == 2) {
         out += enc(QStringLiteral("\n"));
         const int parts = code128Parts(TemplateHelper::columnNumMax());
@@ -182,16 +196,27 @@ QByteArray EscPosRenderer::barcode(const TemplateBlock& block)
         default:
             break;
         }
-        out += QByteArray("\x1D\x48\x00", 3);
-        out += QByteArray("\x1D\x68", 2);
-        out.append(static_cast<char>(height));
+        QByteArray codes;
         const qsizetype length = value.size();
         for (int i = 0; i < parts; ++i) {
             const qsizetype from = i * length / parts;
             const qsizetype to = (i + 1) * length / parts;
             const QString prefix = parts == 4 ? QStringLiteral("44") : QStringLiteral("4");
-            out +=
+            const QByteArray code =
                 generateBarcodeBytes(prefix + QString::number(i + 1) + value.mid(from, to - from));
+            if (code.isEmpty()) {
+                codes.clear();
+                break;
+            }
+            codes += code;
+        }
+        if (codes.isEmpty()) {
+            out += asText();
+        } else {
+            out += QByteArray("\x1D\x48\x00", 3);
+            out += QByteArray("\x1D\x68", 2);
+            out.append(static_cast<char>(height));
+            out += codes;
         }
     } else if (type == 3) {
         out += QByteArray("\x0A\x1F\x1C\x05\x01", 5);

@@ -223,11 +223,22 @@ void Printing::runDocument(const Job& job, const Outcome& done)
     const QString type = Settings::text(SettingsKeys::printing_type);
     const QString encoding = Settings::text(SettingsKeys::printing_encoding);
     const QString markup = job.footer ? job.markup + footerMarkup() : job.markup;
+    // A document far larger than any receipt comes from print data gone wrong: nothing of it
+    // is sent.
+    const auto tooLarge = [&] {
+        done(kError, {{QStringLiteral("type"), type},
+                      {QStringLiteral("error"), 4},
+                      {QStringLiteral("msg"), QStringLiteral("Print job too large")}});
+    };
     if (type == QLatin1String("LAN") || type == QLatin1String("BT")) {
+        const TemplateHelper::Result body = TemplateHelper::_parsePrintTemplate(
+            markup, job.data, encoding, QStringLiteral("bytes"));
+        if (body.tooLarge) {
+            tooLarge();
+            return;
+        }
         QByteArray bytes = Commands::INITIALIZE_PRINTER + Commands::SET_LINE_SPACING_24;
-        bytes +=
-            TemplateHelper::_parsePrintTemplate(markup, job.data, encoding, QStringLiteral("bytes"))
-                .bytes;
+        bytes += body.bytes;
         if (Settings::number(SettingsKeys::printing_cut_paper) != 0)
             bytes += Commands::PAPER_CUT;
         if (Settings::number(SettingsKeys::printing_open_drawer) != 0)
@@ -237,15 +248,21 @@ void Printing::runDocument(const Job& job, const Outcome& done)
         else
             BtDelivery::send(bytes, done);
     } else if (type == QLatin1String("pos_terminal")) {
-        const QString text =
-            TemplateHelper::_parsePrintTemplate(markup, job.data, encoding, QStringLiteral("ecr"))
-                .text;
-        EcrDelivery::send(text, encoding, done);
+        const TemplateHelper::Result body =
+            TemplateHelper::_parsePrintTemplate(markup, job.data, encoding, QStringLiteral("ecr"));
+        if (body.tooLarge) {
+            tooLarge();
+            return;
+        }
+        EcrDelivery::send(body.text, encoding, done);
     } else if (type == QLatin1String("os_driver")) {
-        auto page = TemplateHelper::_parsePrintTemplate(markup, job.data, QStringLiteral("utf-8"),
-                                                        QStringLiteral("sprite"))
-                        .page;
-        DriverDelivery::send(std::move(page),
+        TemplateHelper::Result body = TemplateHelper::_parsePrintTemplate(
+            markup, job.data, QStringLiteral("utf-8"), QStringLiteral("sprite"));
+        if (body.tooLarge) {
+            tooLarge();
+            return;
+        }
+        DriverDelivery::send(std::move(body.page),
                              NumberText::fromVariant(job.data.value(QStringLiteral("print_title"))),
                              done);
     } else {

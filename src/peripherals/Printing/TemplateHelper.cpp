@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isTagChar(QChar c)
@@ -158,6 +160,8 @@ QString TemplateHelper::parsePrintTemplate_ReplaceValues(const QString& text,
 void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& values,
                                 const QVariantMap& record)
 {
+    if (s_tooLarge)
+        return;
     TemplateBlock block = raw;
     block.value = parsePrintTemplate_ReplaceValues(raw.value, values, record);
     if (raw.argsHavePlaceholders) {
@@ -167,12 +171,19 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
         }
         block.argsChanged();
     }
+    const qint64 least = leastSize(block);
+    if (least > kMaxJobSize - outputSize()) {
+        tooLarge();
+        return;
+    }
     switch (s_modeKind) {
     case Mode::Bytes:
         s_bytes += parsePrintTemplate_GeneratePartBytes(block);
         break;
     case Mode::Sprite:
         parsePrintTemplate_GeneratePartSprite(block);
+        // The page image is no byte stream: it counts the characters laid out.
+        s_laidOut += std::max<qint64>(least, block.value.size());
         break;
     case Mode::Ecr:
         parsePrintTemplate_GeneratePartECR(block);
@@ -180,6 +191,41 @@ void TemplateHelper::renderLeaf(const TemplateBlock& raw, const QVariantMap& val
     case Mode::None:
         break;
     }
+    if (outputSize() > kMaxJobSize)
+        tooLarge();
+}
+
+qint64 TemplateHelper::outputSize()
+{
+    switch (s_modeKind) {
+    case Mode::Bytes:
+        return s_bytes.size();
+    case Mode::Ecr:
+        return s_ecr.size();
+    case Mode::Sprite:
+        return s_laidOut;
+    case Mode::None:
+        break;
+    }
+    return 0;
+}
+
+qint64 TemplateHelper::leastSize(const TemplateBlock& block)
+{
+    // A text block in columns yields at least its column count for each of its lines.
+    const TemplateBlock::Attrs& a = block.attrs();
+    if (a.kind != TemplateBlock::Kind::Text || a.cols <= 0 ||
+        (a.hideEmpty && block.value.isEmpty()))
+        return 0;
+    return qint64(a.cols) * valueLines(block.value).size();
+}
+
+void TemplateHelper::tooLarge()
+{
+    s_tooLarge = true;
+    s_bytes = QByteArray();
+    s_ecr.clear();
+    s_page.reset();
 }
 
 void TemplateHelper::renderContainer(const ReadBlock& container, const QVariantMap& data,
@@ -225,6 +271,8 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
     _columnNumMax = 0;
     _getColMax();
     s_bytes.clear();
+    s_tooLarge = false;
+    s_laidOut = 0;
     if (s_modeKind == Mode::Bytes)
         s_bytes.reserve(16384);
     s_ecr = QStringLiteral("1");
@@ -268,6 +316,7 @@ TemplateHelper::Result TemplateHelper::_parsePrintTemplate(const QString& markup
     }
 
     Result result;
+    result.tooLarge = s_tooLarge;
     if (mode == QLatin1String("bytes")) {
         result.bytes = std::move(s_bytes);
         s_bytes = QByteArray();

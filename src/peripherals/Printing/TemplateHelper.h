@@ -27,7 +27,14 @@ public:
         QByteArray bytes;
         std::unique_ptr<PageImage> page;
         QString text;
+        // The printer bytes, the terminal text or the characters of the page image ran past
+        // kMaxJobSize: rendering stopped there, and bytes, text and page are empty.
+        bool tooLarge = false;
     };
+
+    // Far beyond any receipt or report (a megabyte is some 25 000 lines, a hundred metres of
+    // paper), and small enough that a wild column count cannot fill the memory.
+    static constexpr qsizetype kMaxJobSize = 4 * 1024 * 1024;
 
     static Result _parsePrintTemplate(const QString& markup, const QVariantMap& data,
                                       const QString& encoding = QStringLiteral("utf-8"),
@@ -81,6 +88,12 @@ private:
     static void renderContainer(const ReadBlock& container, const QVariantMap& data,
                                 const QVariantMap& record);
     static QString cleanInserted(const QString& value);
+    // The job's size so far: printer bytes, terminal text, or characters laid out on the page.
+    static qint64 outputSize();
+    // The least a block adds to the job, known before it is rendered.
+    static qint64 leastSize(const TemplateBlock& block);
+    // Past the cap: what was rendered is dropped and nothing more is.
+    static void tooLarge();
 
     enum class Mode { None, Bytes, Sprite, Ecr };
     static inline QString s_mode;
@@ -91,6 +104,8 @@ private:
     static inline QByteArray s_bytes;
     static inline std::unique_ptr<PageImage> s_page;
     static inline QString s_ecr;
+    static inline bool s_tooLarge = false;
+    static inline qint64 s_laidOut = 0;
     static inline QString s_colTemplate;
     static inline int s_colCount = -1;
     static inline int s_widthColumns = -1;

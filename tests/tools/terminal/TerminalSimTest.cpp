@@ -155,6 +155,14 @@ public:
 
     QTcpSocket& socket() { return m_socket; }
 
+    // Everything received and not yet taken, also what came behind the last item taken.
+    QByteArray takeAll()
+    {
+        const QByteArray out = m_in + m_socket.readAll();
+        m_in.clear();
+        return out;
+    }
+
 private:
     QByteArray take()
     {
@@ -747,3 +755,71 @@ TEST(TerminalSim, SegmentsJoinOrSplitTheWrites)
         }
     }
 }
+
+namespace {
+
+// The hostile modes, each seen from the register's end of the link after the ACK.
+TEST(TerminalSim, HostileModesNeverComeToAnEnd)
+{
+    {
+        SCOPED_TRACE("bad-check-endless");
+        Terminal terminal({QStringLiteral("--mode"), QStringLiteral("bad-check-endless")});
+        ASSERT_TRUE(terminal.start());
+        Link link;
+        ASSERT_TRUE(link.open(terminal.port()));
+        link.send(sale1250Frame());
+        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        const QByteArray first = link.next();
+        EXPECT_FALSE(readMessage(first).checkOk);
+        // Far past the three resends of the other modes, every NAK brings the same wrong frame.
+        for (int nak = 1; nak <= 20; ++nak) {
+            link.send(QByteArray(1, NAK));
+            ASSERT_EQ(link.next(), first) << "after NAK " << nak;
+        }
+    }
+    {
+        SCOPED_TRACE("endless-frame");
+        Terminal terminal({QStringLiteral("--mode"), QStringLiteral("endless-frame")});
+        ASSERT_TRUE(terminal.start());
+        Link link;
+        ASSERT_TRUE(link.open(terminal.port()));
+        link.send(sale1250Frame());
+        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        // Nothing but the start of a frame and bytes behind it, for far longer than any message.
+        QByteArray in;
+        ASSERT_TRUE(testloop::runUntil(
+            [&] {
+                in += link.takeAll();
+                return in.size() > 4 * 1024 * 1024;
+            },
+            10000));
+        EXPECT_TRUE(in.startsWith(QByteArray(2, STX) + "20010100"));
+        EXPECT_FALSE(in.contains(ETX));
+        link.socket().abort();
+        EXPECT_TRUE(testloop::runUntil([&] {
+            return terminal.log().contains(QLatin1String("of the frame without end sent"));
+        }));
+        EXPECT_TRUE(terminal.waitForOutput(QStringLiteral("sale result=endless-frame")));
+    }
+    {
+        SCOPED_TRACE("stray:50");
+        Terminal terminal({QStringLiteral("--mode"), QStringLiteral("stray:50")});
+        ASSERT_TRUE(terminal.start());
+        Link link;
+        ASSERT_TRUE(link.open(terminal.port()));
+        link.send(sale1250Frame());
+        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        // A noise byte, a well-formed message of another identifier, an ACK for nothing; again.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(link.next(), QByteArray("#"));
+            const Message other = readMessage(link.next());
+            EXPECT_TRUE(other.checkOk);
+            EXPECT_EQ(other.id(), "99");
+            link.send(QByteArray(1, ACK));
+            EXPECT_EQ(link.next(), QByteArray(1, ACK));
+        }
+        EXPECT_TRUE(terminal.waitForOutput(QStringLiteral("sale result=stray:50")));
+    }
+}
+
+} // namespace
