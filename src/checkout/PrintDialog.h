@@ -36,6 +36,23 @@ class TextField;
 // its number not read) shows it, with Retry (the same record and number) and Back (the
 // payment slide as it was). While an approved card or mobile payment is among the payments the
 // payment slide's Cancel and a return's Back are disabled: the receipt can only be settled.
+//
+// Where each part of the dialog is (one class, its parts in PrintDialog/):
+//   PrintDialog.cpp                         construction, showing and hiding, touch blocker
+//   PrintDialog/SlideTable.cpp              the slides, their sizes, controls and positions, the
+//                                           texts of the message slides, and buttonTapped,
+//                                           which hands a button to the part whose slide it is
+//   PrintDialog/PaymentSlide.cpp            the payment slide: types, payments, amount on the
+//                                           keypad, change, Confirm (checkPaymentType...), and
+//                                           the partner and no-printer slides it leads to
+//   PrintDialog/ConnectedPaymentSlides.cpp  card-terminal, mobile-payment and reference-entry
+//                                           slides; the attempts are ConnectedPayments'
+//   PrintDialog/IssuingHandOff.cpp          invoiceCreate, deliveryOrderCreate, IssueHost and the
+//                                           buttons of the issuing chain's error and question
+//                                           slides
+//   PrintDialog/ReturnSlides.cpp            the return-reference slides; the search and the
+//                                           chosen references are ReturnReferences'
+// The amounts are CheckoutAmounts', the issuing chains InvoiceIssue's and DeliveryOrderIssue's.
 class PrintDialog : public ModalDialog, public IssueHost
 {
     Q_OBJECT
@@ -114,15 +131,28 @@ protected:
     void hidden() override;
 
 private:
+    // Slide table.
     void buildSlides();
-    void buildPaymentSlide(CheckoutSlide* s);
     void setUpSlide(const QString& name, const QVariantMap& params);
-    void setUpPaymentSlide(bool restart);
     void setUpMessageSlide(const QString& name, const QVariantMap& params);
     void setButton(const QString& slide, const QString& role, const QString& langKey,
                    bool visible = true);
     void applyCancelLock();
     void showSlideOnly(const QString& name);
+
+    // Each part sets up and answers its own slides: true when the slide is one of its own.
+    bool setUpReturnSlide(const QString& name, const QVariantMap& params);
+    bool setUpConnectedSlide(const QString& name, const QVariantMap& params);
+    bool returnButtonTapped(const QString& name, const QString& button);
+    bool paymentButtonTapped(const QString& name, const QString& button);
+    bool connectedButtonTapped(const QString& name, const QString& button);
+    bool issuingButtonTapped(const QString& name, const QString& button);
+
+    // Payments.
+    void buildPaymentSlide(CheckoutSlide* s);
+    void setUpPaymentSlide(bool restart);
+
+    // Issuing hand-off.
     IssueRecords::Inputs issueInputs() const;
 
     std::unique_ptr<ReceiptSource> m_ownedReceipt;
