@@ -9,8 +9,7 @@
 #include "documents/OrderHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "sales/screenMainInvoice/ArtData.h"
-#include "sales/screenMainInvoice/ArtList.h"
-#include "sales/screenMainInvoice/CatsList.h"
+#include "sales/screenMainInvoice/CatalogueBrowser.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
 #include "sales/screenMainInvoice/LotNumberDialog.h"
@@ -126,6 +125,11 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : ShellSlide(parent)
                                      [this](const CustomEvent& e) { onPartnerDialog(e); });
 
     setPrintDialog(new PrintDialog(this, this));
+    m_catalogue = std::make_unique<CatalogueBrowser>(
+        this,
+        CatalogueBrowser::Layout{[this] { return articleBounds(); },
+                                 [this] { return catsBounds(); }},
+        [this](const QVariantMap& record) { addArticle(record); });
     m_scanQueue =
         std::make_unique<ScanQueue>([this] { return scansAccepted(); },
                                     [this](const QVariantMap& record) { addArticle(record); });
@@ -167,10 +171,21 @@ ScreenInvoice::~ScreenInvoice()
     if (m_loadDb) {
         m_loadDb->removeAllListeners(this);
     }
-    dropArticleStatements();
-    if (m_catsDb) {
-        m_catsDb->removeAllListeners(this);
-    }
+}
+
+CatsList* ScreenInvoice::catsList() const
+{
+    return m_catalogue->catsList();
+}
+
+ArtList* ScreenInvoice::artList() const
+{
+    return m_catalogue->artList();
+}
+
+bool ScreenInvoice::articlesLoading() const
+{
+    return m_catalogue->articlesLoading();
 }
 
 int ScreenInvoice::pendingScans() const
@@ -217,12 +232,7 @@ void ScreenInvoice::layOut()
     }
     m_loadingText->setPos(0, receipt.top() + 20);
     _invoiceTotals->setPos(0, h - 62);
-    if (m_arts) {
-        m_arts->_regenerateList(articleBounds());
-    }
-    if (m_cats) {
-        m_cats->_regenerateList(catsBounds());
-    }
+    m_catalogue->layOut();
     const qreal by = h - 30 - Theme::touchTarget / 2;
     m_clear->setPos(Theme::spacing, by);
     m_finish->setPos(Theme::spacing * 2 + 64, by);
@@ -294,9 +304,9 @@ void ScreenInvoice::_hide()
 void ScreenInvoice::_restart()
 {
     callOptionsMenu("_searchReset");
-    searchReset();
+    m_catalogue->searchReset();
     _resetInvoice();
-    loadCategories();
+    m_catalogue->loadCategories();
     m_scanQueue->listen();
 }
 
@@ -393,9 +403,9 @@ void ScreenInvoice::listenToOptionsMenu()
     }
     m_menu = menu;
     menu->addEventListener(QStringLiteral("searchReset"), this,
-                           [this](const CustomEvent&) { searchReset(); });
+                           [this](const CustomEvent&) { m_catalogue->searchReset(); });
     menu->addEventListener(QStringLiteral("searchGo"), this, [this](const CustomEvent& e) {
-        searchGo(e.params().value(QStringLiteral("search_query")).toString());
+        m_catalogue->searchGo(e.params().value(QStringLiteral("search_query")).toString());
     });
 }
 

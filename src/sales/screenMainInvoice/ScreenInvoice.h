@@ -11,6 +11,7 @@
 #include <memory>
 
 class ArtList;
+class CatalogueBrowser;
 class CatsList;
 class CustomButton;
 class DocumentNumbering;
@@ -35,7 +36,7 @@ class TextField;
 //                               menu's calls, the save button and the touch blocker
 //   ScreenInvoiceReceipt.cpp    receipt lines: what the checkout reads, adding an article, totals,
 //                               document discount, partner, finish and the checkout's freeze
-//   ScreenInvoiceCatalogue.cpp  category tabs, the article grid in two pages, and search
+//   CatalogueBrowser            category tabs, the article grid in two pages, and search
 //   ScanQueue                   barcode scans, queued, one look-up at a time
 //   ScreenInvoiceTransfers.cpp  transferred documents: the check, the look-ups and the lines
 //   ScreenInvoiceOrders.cpp     open orders: save, load, print order; the cash drawer
@@ -104,15 +105,15 @@ public:
     bool isLoading() const { return m_loading; }
     // True while a category's articles are still being read (the grid may show its first
     // page meanwhile).
-    bool articlesLoading() const { return m_artsDb != nullptr; }
+    bool articlesLoading() const;
 
     // InvoiceHost
     double masterDiscount() const override { return _masterDiscountData; } // also ReceiptSource
     NoteDialog* noteDialog() const override { return _noteDialog; }
 
     // For tests and the layout.
-    CatsList* catsList() const { return m_cats; }
-    ArtList* artList() const { return m_arts; }
+    CatsList* catsList() const;
+    ArtList* artList() const;
     TextField* headerField() const { return m_header; }
     TextField* header2Field() const { return m_header2; }
     TextField* positionField() const { return m_position; }
@@ -149,18 +150,6 @@ private:
     void onDiscountDialog(const CustomEvent& e);
     void onPartnerDialog(const CustomEvent& e);
 
-    // ScreenInvoiceCatalogue.cpp
-    void loadCategories();
-    void loadArticles(const QVariant& catId);
-    static QString categoryArticlesStatement(bool firstPage);
-    int firstPageSize() const;
-    void searchReset();
-    void searchGo(const QString& text);
-    void plainSearch(const QString& text);
-    void showSearchRows(const QVariantList& rows);
-    void dropArticleStatements();
-    void removeArtList();
-
     // ScreenInvoiceTransfers.cpp
     void loadTransfer(const QVariantMap& document);
     void transferLookup(int index);
@@ -182,15 +171,10 @@ private:
     bool m_saveEnabled = true;
     bool m_loading = false;
     bool m_saving = false;
-    bool m_saveFailed = false;     // the last save ended without storing the receipt
-    bool m_artsFirstShown = false; // the grid of the running article load is up
+    bool m_saveFailed = false; // the last save ended without storing the receipt
     int m_loadGeneration = 0;
-    CatsList* m_cats = nullptr;
-    ArtList* m_arts = nullptr;
-    std::shared_ptr<SQLite> m_catsDb;
-    std::shared_ptr<SQLite> m_artsDb;
-    std::shared_ptr<SQLite> m_searchDb;
     std::shared_ptr<SQLite> m_loadDb;
+    std::unique_ptr<CatalogueBrowser> m_catalogue;
     std::unique_ptr<ScanQueue> m_scanQueue;
     std::shared_ptr<DocumentNumbering> m_headerNumbering;
     std::shared_ptr<DocumentNumbering> m_orderNumbering;

@@ -1,4 +1,4 @@
-#include "sales/screenMainInvoice/ScreenInvoice.h"
+#include "sales/screenMainInvoice/CatalogueBrowser.h"
 
 #include "backoffice/ArticleSearchIndex.h"
 #include "core/SQLite.h"
@@ -11,12 +11,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSales)
 
-// Catalogue.
+namespace {
 
-void ScreenInvoice::loadCategories()
+const QString kSqlComplete = QStringLiteral("sqlComplete");
+const QString kSqlError = QStringLiteral("sqlError");
+
+} // namespace
+
+CatalogueBrowser::CatalogueBrowser(QGraphicsItem* screen, Layout layout,
+                                   std::function<void(const QVariantMap&)> add)
+    : m_screen(screen), m_layout(std::move(layout)), m_add(std::move(add))
+{
+}
+
+CatalogueBrowser::~CatalogueBrowser()
+{
+    dropArticleStatements();
+    if (m_catsDb) {
+        m_catsDb->removeAllListeners(this);
+    }
+}
+
+void CatalogueBrowser::layOut()
+{
+    if (m_arts) {
+        m_arts->_regenerateList(articleBounds());
+    }
+    if (m_cats) {
+        m_cats->_regenerateList(catsBounds());
+    }
+}
+
+void CatalogueBrowser::loadCategories()
 {
     if (m_cats) {
         delete m_cats;
@@ -36,7 +66,7 @@ void ScreenInvoice::loadCategories()
                                    {QStringLiteral("title"), row.value(QStringLiteral("title"))},
                                    {QStringLiteral("color"), row.value(QStringLiteral("color"))}};
         }
-        m_cats = new CatsList(catsBounds(), this);
+        m_cats = new CatsList(catsBounds(), m_screen);
         m_cats->setPos(catsBounds().topLeft());
         if (m_arts) {
             m_arts->stackBefore(m_cats);
@@ -57,7 +87,7 @@ void ScreenInvoice::loadCategories()
     db->_sqlQuery(QStringLiteral("SELECT t1.* FROM categories t1 ORDER BY t1.order_num ASC"));
 }
 
-void ScreenInvoice::removeArtList()
+void CatalogueBrowser::removeArtList()
 {
     if (m_arts) {
         delete m_arts;
@@ -65,7 +95,7 @@ void ScreenInvoice::removeArtList()
     }
 }
 
-void ScreenInvoice::dropArticleStatements()
+void CatalogueBrowser::dropArticleStatements()
 {
     if (m_artsDb) {
         m_artsDb->removeAllListeners(this);
@@ -77,7 +107,7 @@ void ScreenInvoice::dropArticleStatements()
     }
 }
 
-QString ScreenInvoice::categoryArticlesStatement(bool firstPage)
+QString CatalogueBrowser::categoryArticlesStatement(bool firstPage)
 {
     QStringList columns;
     for (const QString& c : ArtData::recordColumns()) {
@@ -91,7 +121,7 @@ QString ScreenInvoice::categoryArticlesStatement(bool firstPage)
              firstPage ? QStringLiteral("LIMIT :n") : QStringLiteral("LIMIT -1 OFFSET :n"));
 }
 
-int ScreenInvoice::firstPageSize() const
+int CatalogueBrowser::firstPageSize() const
 {
     // The tiles of the viewport and of two more below it, which a picture of a drag shows.
     const QRectF bounds = articleBounds();
@@ -100,7 +130,7 @@ int ScreenInvoice::firstPageSize() const
     return perRow * rows;
 }
 
-void ScreenInvoice::loadArticles(const QVariant& catId)
+void CatalogueBrowser::loadArticles(const QVariant& catId)
 {
     dropArticleStatements();
     m_artsDb = SQLite::create();
@@ -118,7 +148,7 @@ void ScreenInvoice::loadArticles(const QVariant& catId)
         }
         m_artsFirstShown = true;
         removeArtList();
-        m_arts = new ArtList(articleBounds(), this);
+        m_arts = new ArtList(articleBounds(), m_screen);
         m_arts->setPos(articleBounds().topLeft());
         if (m_cats) {
             m_arts->stackBefore(m_cats);
@@ -142,7 +172,7 @@ void ScreenInvoice::loadArticles(const QVariant& catId)
     removeArtList();
 }
 
-void ScreenInvoice::searchReset()
+void CatalogueBrowser::searchReset()
 {
     removeArtList();
     if (m_cats) {
@@ -151,7 +181,7 @@ void ScreenInvoice::searchReset()
     dropArticleStatements();
 }
 
-void ScreenInvoice::searchGo(const QString& text)
+void CatalogueBrowser::searchGo(const QString& text)
 {
     searchReset();
     if (text.isEmpty()) {
@@ -201,13 +231,13 @@ void ScreenInvoice::searchGo(const QString& text)
     db->_sqlQuery(ArticleSearchIndex::freshStatement());
 }
 
-void ScreenInvoice::plainSearch(const QString& text)
+void CatalogueBrowser::plainSearch(const QString& text)
 {
     m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(),
                           ArticleSearchIndex::plainValues(text));
 }
 
-void ScreenInvoice::showSearchRows(const QVariantList& rows)
+void CatalogueBrowser::showSearchRows(const QVariantList& rows)
 {
     QVariantList records;
     for (const QVariant& v : rows) {
@@ -215,7 +245,7 @@ void ScreenInvoice::showSearchRows(const QVariantList& rows)
     }
     dropArticleStatements();
     removeArtList();
-    m_arts = new ArtList(articleBounds(), this);
+    m_arts = new ArtList(articleBounds(), m_screen);
     m_arts->setPos(articleBounds().topLeft());
     if (m_cats) {
         m_arts->stackBefore(m_cats);
