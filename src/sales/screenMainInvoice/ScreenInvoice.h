@@ -5,7 +5,6 @@
 #include "shell/ShellSlide.h"
 
 #include <QPointer>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -31,15 +30,16 @@ class TextField;
 // buttons. Articles arrive by tap, search row or barcode scan. While the checkout is open the
 // receipt is frozen: scans are dropped and transfers refused.
 //
-// One class, its definitions split by job, each file in this folder:
+// Where each job lives, all in this folder:
 //   ScreenInvoice.cpp           building, layout, show/restart/reset, header number, the options
 //                               menu's calls, the save button and the touch blocker
 //   ScreenInvoiceReceipt.cpp    receipt lines: what the checkout reads, adding an article, totals,
-//                               document discount, partner, finish and the checkout's freeze
-//   CatalogueBrowser            category tabs, the article grid in two pages, and search
-//   ScanQueue                   barcode scans, queued, one look-up at a time
+//                               document discount, partner, finish, the checkout's freeze and
+//                               whether a scan may reach the receipt
 //   ScreenInvoiceTransfers.cpp  transferred documents: the check, the look-ups and the lines
 //   ScreenInvoiceOrders.cpp     open orders: save, load, print order; the cash drawer
+//   CatalogueBrowser            (own class) category tabs, the article grid and search rows
+//   ScanQueue                   (own class) barcode scans, queued, one look-up at a time
 class ScreenInvoice : public ShellSlide, public InvoiceHost, public ReceiptSource
 {
     Q_OBJECT
