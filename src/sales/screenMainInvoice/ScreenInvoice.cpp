@@ -422,6 +422,8 @@ void ScreenInvoice::callOptionsMenu(const char* method, bool arg, bool withArg)
     }
 }
 
+// The save button and the touch blocker, which every part sets.
+
 void ScreenInvoice::setSaveEnabled(bool on)
 {
     m_saveEnabled = on;

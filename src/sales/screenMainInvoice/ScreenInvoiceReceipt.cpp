@@ -13,7 +13,7 @@
 #include <QMetaObject>
 
 // Receipt lines: what the checkout reads, lines added, totals, the document discount and
-// the partner, and the finish that opens the checkout.
+// the partner, the finish that opens the checkout, and the freeze while it is open.
 
 QVariantList ScreenInvoice::receiptLines() const
 {
