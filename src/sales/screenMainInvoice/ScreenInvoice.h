@@ -5,12 +5,12 @@
 #include "shell/ShellSlide.h"
 
 #include <QPointer>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
 
 class ArtList;
+class CatalogueBrowser;
 class CatsList;
 class CustomButton;
 class DocumentNumbering;
@@ -21,6 +21,7 @@ class MasterDiscountDialog;
 class ModalDialog;
 class NoteDialog;
 class PartnerDialog;
+class ScanQueue;
 class SQLite;
 class TextField;
 
@@ -28,6 +29,17 @@ class TextField;
 // document-number header, the totals panel and the finish, clear and (open orders) save
 // buttons. Articles arrive by tap, search row or barcode scan. While the checkout is open the
 // receipt is frozen: scans are dropped and transfers refused.
+//
+// Where each job lives, all in this folder:
+//   ScreenInvoice.cpp           building, layout, show/restart/reset, header number, the options
+//                               menu's calls, the save button and the touch blocker
+//   ScreenInvoiceReceipt.cpp    receipt lines: what the checkout reads, adding an article, totals,
+//                               document discount, partner, finish, the checkout's freeze and
+//                               whether a scan may reach the receipt
+//   ScreenInvoiceTransfers.cpp  transferred documents: the check, the look-ups and the lines
+//   ScreenInvoiceOrders.cpp     open orders: save, load, print order; the cash drawer
+//   CatalogueBrowser            (own class) category tabs, the article grid and search rows
+//   ScanQueue                   (own class) barcode scans, queued, one look-up at a time
 class ScreenInvoice : public ShellSlide, public InvoiceHost, public ReceiptSource
 {
     Q_OBJECT
@@ -93,15 +105,15 @@ public:
     bool isLoading() const { return m_loading; }
     // True while a category's articles are still being read (the grid may show its first
     // page meanwhile).
-    bool articlesLoading() const { return m_artsDb != nullptr; }
+    bool articlesLoading() const;
 
     // InvoiceHost
     double masterDiscount() const override { return _masterDiscountData; } // also ReceiptSource
     NoteDialog* noteDialog() const override { return _noteDialog; }
 
     // For tests and the layout.
-    CatsList* catsList() const { return m_cats; }
-    ArtList* artList() const { return m_arts; }
+    CatsList* catsList() const;
+    ArtList* artList() const;
     TextField* headerField() const { return m_header; }
     TextField* header2Field() const { return m_header2; }
     TextField* positionField() const { return m_position; }
@@ -111,47 +123,46 @@ public:
     CustomButton* saveButton() const { return m_save; }
     CustomButton* clearButton() const { return m_clear; }
     bool saveEnabled() const { return m_saveEnabled; }
-    int pendingScans() const { return static_cast<int>(m_scans.size()) + (m_scanBusy ? 1 : 0); }
+    int pendingScans() const;
 
 private:
+    static inline const QString kSqlComplete = QStringLiteral("sqlComplete");
+    static inline const QString kSqlError = QStringLiteral("sqlError");
+    static bool ordersMode();
+
+    // ScreenInvoice.cpp
     void layOut();
     QRectF receiptBounds() const;
     QRectF articleBounds() const;
     QRectF catsBounds() const;
+    void showHeaderNumber();
     void listenToOptionsMenu();
     void callOptionsMenu(const char* method, bool arg = false, bool withArg = false);
-    void loadCategories();
-    void loadArticles(const QVariant& catId);
-    static QString categoryArticlesStatement(bool firstPage);
-    int firstPageSize() const;
-    void searchReset();
-    void searchGo(const QString& text);
-    void plainSearch(const QString& text);
-    void showSearchRows(const QVariantList& rows);
-    void dropArticleStatements();
-    void removeArtList();
-    void addArticle(const QVariantMap& record);
-    void onScan(const QString& code);
-    void nextScan();
-    void finishTapped();
     void setSaveEnabled(bool on);
     void blocker(bool on);
+
+    // ScreenInvoiceReceipt.cpp
+    void addArticle(const QVariantMap& record);
+    void finishTapped();
     void onTotals(const QVariantMap& totals);
     void onMasterDiscountRestart();
+    void applyMasterDiscount(double percent, bool manual);
     void onDiscountDialog(const CustomEvent& e);
     void onPartnerDialog(const CustomEvent& e);
+
+    // ScreenInvoiceTransfers.cpp
+    void loadTransfer(const QVariantMap& document);
+    void transferLookup(int index);
+    void transferLines();
+
+    // ScreenInvoiceOrders.cpp
     void printOrder();
     void openDrawer();
-    void applyMasterDiscount(double percent, bool manual);
-    void showHeaderNumber();
     void buildAndSave();
     void saveOrder(const QVariantMap& taken);
     void saveFailed();
     void saveFinished();
     void loadOrder(const QString& id);
-    void loadTransfer(const QVariantMap& document);
-    void transferLookup(int index);
-    void transferLines();
     void loadFailed();
     void endLoad();
 
@@ -161,17 +172,10 @@ private:
     bool m_loading = false;
     bool m_saving = false;
     bool m_saveFailed = false; // the last save ended without storing the receipt
-    bool m_scanBusy = false;
-    bool m_artsFirstShown = false; // the grid of the running article load is up
-    QStringList m_scans;
     int m_loadGeneration = 0;
-    CatsList* m_cats = nullptr;
-    ArtList* m_arts = nullptr;
-    std::shared_ptr<SQLite> m_catsDb;
-    std::shared_ptr<SQLite> m_artsDb;
-    std::shared_ptr<SQLite> m_searchDb;
-    std::shared_ptr<SQLite> m_scanDb;
     std::shared_ptr<SQLite> m_loadDb;
+    std::unique_ptr<CatalogueBrowser> m_catalogue;
+    std::unique_ptr<ScanQueue> m_scanQueue;
     std::shared_ptr<DocumentNumbering> m_headerNumbering;
     std::shared_ptr<DocumentNumbering> m_orderNumbering;
     TextField* m_header = nullptr;
@@ -184,7 +188,6 @@ private:
     CustomButton* m_clear = nullptr;
     DisplayObject* m_receiptArea = nullptr;
     QPointer<DisplayObject> m_menu;
-    bool m_scanListening = false;
     char m_printOrderKey = 0; // listener keys of the print-order and drawer runs
     char m_drawerKey = 0;
 };

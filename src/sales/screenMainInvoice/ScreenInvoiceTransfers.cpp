@@ -1,0 +1,181 @@
+#include "sales/screenMainInvoice/ScreenInvoice.h"
+
+#include "core/FormatHelper.h"
+#include "core/LangPack.h"
+#include "core/SQLite.h"
+#include "sales/screenMainInvoice/ArtData.h"
+#include "sales/screenMainInvoice/InvoiceList.h"
+#include "sales/screenMainInvoice/InvoiceTotals.h"
+#include "sales/screenMainInvoice/PartnerDialog.h"
+#include "ui/TextField.h"
+#include "ui/Tween.h"
+
+#include <utility>
+
+// Transferred documents: checked, then loaded after a look-up of each line's article.
+
+bool ScreenInvoice::acceptsTransfer(const QVariantMap& document) const
+{
+    return acceptsTransfer() && transferValid(document);
+}
+
+bool ScreenInvoice::acceptsTransfer() const
+{
+    return !receiptFrozen() && !m_loading;
+}
+
+bool ScreenInvoice::transferValid(const QVariant& document)
+{
+    if (document.typeId() != QMetaType::QVariantMap) {
+        return false;
+    }
+    const QVariantMap doc = document.toMap();
+    if (doc.value(QStringLiteral("head")).typeId() != QMetaType::QVariantMap) {
+        return false;
+    }
+    if (!doc.contains(QStringLiteral("content"))) {
+        return true;
+    }
+    const QVariant content = doc.value(QStringLiteral("content"));
+    if (content.typeId() != QMetaType::QVariantList) {
+        return false;
+    }
+    for (const QVariant& v : content.toList()) {
+        if (v.typeId() != QMetaType::QVariantMap) {
+            return false;
+        }
+        const QVariantMap line = v.toMap();
+        if (!ArtData::isArticleId(line.value(QStringLiteral("art_id")))) {
+            continue; // dropped at the load
+        }
+        for (const char* f : {"price", "vat", "quantity"}) {
+            if (!ArtData::isNumber(line.value(QLatin1String(f)))) {
+                return false;
+            }
+        }
+        // A line without a discount has none.
+        const QString discount = QStringLiteral("discount");
+        if (line.contains(discount) && !ArtData::isNumber(line.value(discount))) {
+            return false;
+        }
+        if (ArtData::number(line.value(QStringLiteral("vat"))) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScreenInvoice::loadTransfer(const QVariantMap& document)
+{
+    m_loading = true;
+    blocker(true);
+    m_loadingText->setText(LangPack::tr(QStringLiteral("loading")));
+    m_loadingText->setVisible(true);
+    _transferHead = document.value(QStringLiteral("head")).toMap();
+    _transferContent = document.value(QStringLiteral("content")).toList();
+    const int generation = m_loadGeneration;
+    Tween::delayedCall(
+        0.1,
+        [this, generation] {
+            if (generation == m_loadGeneration) {
+                m_loadDb = SQLite::create();
+                transferLookup(0);
+            }
+        },
+        this);
+}
+
+void ScreenInvoice::transferLookup(int index)
+{
+    while (
+        index < _transferContent.size() &&
+        !ArtData::isArticleId(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))) {
+        ++index;
+    }
+    if (index >= _transferContent.size()) {
+        transferLines();
+        return;
+    }
+    m_loadDb->removeAllListeners(this);
+    m_loadDb->addEventListener(kSqlComplete, this, [this, index](const CustomEvent& e) {
+        m_loadDb->removeAllListeners(this);
+        QVariantMap line = _transferContent.at(index).toMap();
+        const QVariantMap row = e.params().value(QStringLiteral("data")).toList().value(0).toMap();
+        line.insert(QStringLiteral("vat_percents"),
+                    ArtData::number(row.value(QStringLiteral("vat_percents"))));
+        line.insert(QStringLiteral("vat_nontaxable_id"),
+                    ArtData::number(row.value(QStringLiteral("vat_nontaxable_id"))));
+        line.insert(QStringLiteral("image"),
+                    row.value(QStringLiteral("image_file_local")).toString());
+        _transferContent[index] = line;
+        transferLookup(index + 1);
+    });
+    m_loadDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+        m_loadDb->removeAllListeners(this);
+        loadFailed();
+    });
+    m_loadDb->_sqlQuery(
+        QStringLiteral("SELECT vat_percents, vat_nontaxable_id, image_file_local "
+                       "FROM articles WHERE id = :id"),
+        {{QStringLiteral("id"),
+          ArtData::number(_transferContent.at(index).toMap().value(QStringLiteral("art_id")))}});
+}
+
+void ScreenInvoice::transferLines()
+{
+    const QString title = _transferHead.value(QStringLiteral("partner_title")).toString();
+    if (!title.isEmpty()) {
+        _partnerData = QVariantMap{
+            {QStringLiteral("id"),
+             ArtData::number(_transferHead.value(QStringLiteral("partner_id")))},
+            {QStringLiteral("code"),
+             _transferHead.value(QStringLiteral("partner_code")).toString()},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("title2"),
+             _transferHead.value(QStringLiteral("partner_title2")).toString()},
+            {QStringLiteral("address"),
+             _transferHead.value(QStringLiteral("partner_address")).toString()},
+            {QStringLiteral("zip"), _transferHead.value(QStringLiteral("partner_zip")).toString()},
+            {QStringLiteral("city"),
+             _transferHead.value(QStringLiteral("partner_city")).toString()},
+            {QStringLiteral("vat_num"),
+             _transferHead.value(QStringLiteral("partner_vat_num")).toString()},
+            {QStringLiteral("tel"), _transferHead.value(QStringLiteral("partner_tel")).toString()},
+            {QStringLiteral("email"),
+             _transferHead.value(QStringLiteral("partner_email")).toString()},
+            {QStringLiteral("discount"), 0}};
+        _partnerDialog->_setPartner(_partnerData);
+        // Its id is the sender's: an edit of it is saved as a new row of this device.
+        _partnerDialog->markTransferred();
+        _invoiceTotals->_partnerSet(_partnerData);
+    }
+    const int p = ArtData::precision();
+    for (const QVariant& v : std::as_const(_transferContent)) {
+        const QVariantMap c = v.toMap();
+        const double vat = ArtData::number(c.value(QStringLiteral("vat")));
+        const QVariantMap line{
+            {QStringLiteral("id"), ArtData::number(c.value(QStringLiteral("art_id")))},
+            {QStringLiteral("code"), c.value(QStringLiteral("code")).toString()},
+            {QStringLiteral("title"), c.value(QStringLiteral("title")).toString()},
+            {QStringLiteral("short_desc"), c.value(QStringLiteral("short_desc")).toString()},
+            {QStringLiteral("unit_id"), ArtData::number(c.value(QStringLiteral("unit_id")))},
+            {QStringLiteral("unit_mark"), c.value(QStringLiteral("unit_mark")).toString()},
+            {QStringLiteral("unit_title"), c.value(QStringLiteral("unit_title")).toString()},
+            {QStringLiteral("price"),
+             FormatHelper::_roundNum(ArtData::number(c.value(QStringLiteral("price"))) * (1 + vat),
+                                     p)},
+            {QStringLiteral("bar_code"), QString()},
+            {QStringLiteral("vat_id"), 0},
+            {QStringLiteral("vat_calc"), vat},
+            {QStringLiteral("vat_percents"),
+             ArtData::number(c.value(QStringLiteral("vat_percents")))},
+            {QStringLiteral("vat_nontaxable_id"),
+             ArtData::number(c.value(QStringLiteral("vat_nontaxable_id")))},
+            {QStringLiteral("image"), c.value(QStringLiteral("image")).toString()},
+            {QStringLiteral("quantity"), ArtData::number(c.value(QStringLiteral("quantity")))},
+            {QStringLiteral("discount"),
+             ArtData::clampDiscount(c.value(QStringLiteral("discount")))}};
+        _invoiceList->_addItem(line, false, false, false);
+    }
+    endLoad();
+}
