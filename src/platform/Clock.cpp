@@ -37,10 +37,10 @@ public:
 
     void stopTimer(quint64 id) override
     {
-        if (QTimer* t = m_timers.take(id)) {
-            t->stop();
-            t->deleteLater();
-        }
+        // Deleted at once, not later: a stopped timer is never inside its own timeout (that one
+        // leaves the table before it calls back), and one stopped as the program ends would
+        // otherwise wait for a turn of the loop that never comes.
+        delete m_timers.take(id);
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "support/PeakMemory.h"
 #include "support/TempDataDir.h"
 
 #include <QCoreApplication>
@@ -27,21 +28,6 @@ namespace {
 
 const QStringList kSocketEvents = {"socketDataReceived", "socketDataError"};
 const char* const kFloodChildVar = "ZELVIK_TEST_FLOOD_CHILD";
-
-// A value in kB from /proc/PID/status (VmRSS, VmHWM), -1 when missing.
-qint64 procStatusKb(qint64 pid, const QByteArray& key)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key + ':')) {
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
 
 qsizetype openDescriptors(qint64 pid)
 {
@@ -333,6 +319,7 @@ TEST_F(SyncSocketServerTest, AFloodOfSlowConnectionsHoldsBoundedMemory)
         return;
     }
     QProcess child;
+    const ChildrenWithoutQuarantine quarantineOff;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kFloodChildVar, "1");
     env.insert("QT_LOGGING_RULES", "zelvik.transfer.warning=true");
@@ -351,7 +338,7 @@ TEST_F(SyncSocketServerTest, AFloodOfSlowConnectionsHoldsBoundedMemory)
     ASSERT_TRUE(line.startsWith("port ")) << line.toStdString();
     const quint16 port = line.mid(5).toUShort();
     const qint64 pid = child.processId();
-    const qint64 rssBefore = procStatusKb(pid, "VmRSS");
+    const qint64 rssBefore = procStatusKiB(QString::number(pid), "VmRSS");
     const qsizetype fdsBefore = openDescriptors(pid);
 
     const int senders = 160;
@@ -375,7 +362,7 @@ TEST_F(SyncSocketServerTest, AFloodOfSlowConnectionsHoldsBoundedMemory)
         20000));
     // Time for the server to read what reached it (well within the five seconds).
     testloop::runUntil([] { return false; }, 1500);
-    const qint64 peakKb = procStatusKb(pid, "VmHWM");
+    const qint64 peakKb = procStatusKiB(QString::number(pid), "VmHWM");
     const qsizetype fds = openDescriptors(pid);
     const auto open = std::count_if(flood.begin(), flood.end(), [](const auto& s) {
         return s->state() == QAbstractSocket::ConnectedState;

@@ -5,6 +5,7 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "support/PeakMemory.h"
 #include "support/TempDataDir.h"
 #include "support/WarningLog.h"
 
@@ -33,20 +34,6 @@ struct ListenersOf
     const void* owner;
     ~ListenersOf() { ZelvikAPI::removeAllListeners(owner); }
 };
-
-qint64 procStatusKb(const QString& pid, const QByteArray& key)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key + ':')) {
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
-}
 
 class ZelvikApiBoundsTest : public ::testing::Test
 {
@@ -207,12 +194,12 @@ TEST_F(ZelvikApiBoundsTest, AnEnormousReplyIsCutOffAtTheCapInBoundedMemory)
     if (qEnvironmentVariableIsSet(kChildUrlVar)) {
         ZelvikAPI::setMaxReplyBytes(8 * kMiB);
         ASSERT_TRUE(connectDemo());
-        std::printf("rss %lld\n", procStatusKb("self", "VmRSS"));
+        std::printf("rss %lld\n", procStatusKiB("self", "VmRSS"));
         EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
         WarningLog warnings;
         ASSERT_TRUE(ZelvikAPI::_call_action("get_employees"));
         ASSERT_TRUE(waitOutcome(rec, 60000));
-        std::printf("peak %lld\n", procStatusKb("self", "VmHWM"));
+        std::printf("peak %lld\n", procStatusKiB("self", "VmHWM"));
         std::printf("events %s\n", qPrintable(rec.types().join(',')));
         std::printf("logged %d\n", warnings.contains("passed 8388608 bytes") ? 1 : 0);
         expectTransportFailure(rec);
@@ -222,6 +209,7 @@ TEST_F(ZelvikApiBoundsTest, AnEnormousReplyIsCutOffAtTheCapInBoundedMemory)
     }
     m_sim->fault("get_employees", "huge", "100", 1);
     QProcess child;
+    const ChildrenWithoutQuarantine quarantineOff;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildUrlVar, m_sim->url());
     env.insert(kChildCaVar, m_sim->caFile());

@@ -175,6 +175,7 @@ TEST_F(PaymentBankartHostile, MessageRefusedThreeTimesEndsAsLinkFailure)
 TEST_F(PaymentBankartHostile, FrameWithoutEndDropsTheLinkInBoundedMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildrenWithoutQuarantine quarantineOff;
     EXPECT_EXIT(
         {
             const int code = saleAgainstEndlessFrame();

@@ -207,6 +207,7 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
 TEST_F(PrintingBounds, OversizedJobStopsInBoundedMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildrenWithoutQuarantine quarantineOff;
     EXPECT_EXIT(
         {
             const int code = wideJobInBoundedMemory();
