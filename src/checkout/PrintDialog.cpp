@@ -10,10 +10,6 @@
 #include "shell/PreventTouchOverlay.h"
 #include "ui/RectShape.h"
 
-namespace {
-const QString kPayment = QStringLiteral("payment_type");
-} // namespace
-
 PrintDialog::PrintDialog(ReceiptSource* receipt, QGraphicsItem* parent)
     : ModalDialog(QStringLiteral("print_dialog"), QSizeF(1, 1), parent), m_receipt(receipt)
 {

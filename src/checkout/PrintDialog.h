@@ -131,6 +131,11 @@ protected:
     void hidden() override;
 
 private:
+    // The name of the payment slide, and whether a slide's params ask it to start afresh
+    // (they do unless they say "restart" false).
+    static inline const QString kPayment = QStringLiteral("payment_type");
+    static bool restartOf(const QVariantMap& params);
+
     // Slide table.
     void buildSlides();
     void setUpSlide(const QString& name, const QVariantMap& params);
@@ -174,6 +179,5 @@ private:
     std::shared_ptr<InvoiceIssue> m_invoiceIssue;
     std::shared_ptr<DeliveryOrderIssue> m_deliveryIssue;
     bool m_issuingDelivery = false;
-    bool m_keyboardListening = false;
     bool m_hideImmediate = false;
 };

@@ -11,37 +11,23 @@
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
-namespace {
-const QString kPayment = QStringLiteral("payment_type");
-
-QString langText(const QString& key)
-{
-    return LangPack::tr(key);
-}
-
-bool restartOf(const QVariantMap& params)
-{
-    return params.value(QStringLiteral("restart"), true).toBool();
-}
-} // namespace
-
 bool PrintDialog::setUpConnectedSlide(const QString& name, const QVariantMap& params)
 {
     CheckoutSlide* s = slide(name);
     const bool restart = restartOf(params);
     if (name == QLatin1String("pos_terminal")) {
-        s->title()->setHtmlText(langText(QStringLiteral("print_dialog_pos_terminal_title")));
-        s->text()->setHtmlText(langText(QStringLiteral("print_dialog_pos_terminal_text")));
+        s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_pos_terminal_title")));
+        s->text()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_pos_terminal_text")));
         s->text()->setVisible(true);
         s->child<TextField>(QStringLiteral("status_caption_txt"))
-            ->setHtmlText(langText(QStringLiteral("print_dialog_pos_terminal_status")));
+            ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_pos_terminal_status")));
         s->child<TextField>(QStringLiteral("status_caption_txt"))->setVisible(false);
         s->child<TextField>(QStringLiteral("status_txt"))->setVisible(false);
         s->button(QStringLiteral("ok"))->setVisible(false);
         s->button(QStringLiteral("back"))->setVisible(false);
         posTerminalExec();
     } else if (name == QLatin1String("moneta")) {
-        s->title()->setHtmlText(langText(QStringLiteral("print_dialog_moneta_title")));
+        s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_moneta_title")));
         s->text()->setText(QString());
         const QList<std::pair<const char*, const char*>> captions = {
             {"amount_caption_txt", "print_dialog_moneta_total_price"},
@@ -51,7 +37,7 @@ bool PrintDialog::setUpConnectedSlide(const QString& name, const QVariantMap& pa
             {"status_caption_txt", "print_dialog_moneta_status"}};
         for (const auto& c : captions) {
             s->child<TextField>(QLatin1String(c.first))
-                ->setHtmlText(langText(QLatin1String(c.second)));
+                ->setHtmlText(LangPack::tr(QLatin1String(c.second)));
         }
         s->child<TextField>(QStringLiteral("amount_txt"))
             ->setText(
@@ -61,15 +47,15 @@ bool PrintDialog::setUpConnectedSlide(const QString& name, const QVariantMap& pa
         }
         auto* status = s->child<TextField>(QStringLiteral("status_txt"));
         status->setColor(Theme::textOnDark);
-        status->setHtmlText(langText(QStringLiteral("print_dialog_moneta_status_retriving")));
+        status->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_moneta_status_retriving")));
         setButton(name, QStringLiteral("cancel"), QStringLiteral("print_dialog_button_cancel"));
         s->button(QStringLiteral("ok"))->setVisible(false);
         s->button(QStringLiteral("back"))->setVisible(false);
         monetaExec();
     } else if (name == QLatin1String("doc_connect")) {
-        s->title()->setHtmlText(langText(QStringLiteral("print_dialog_doc_connect_title")));
+        s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_doc_connect_title")));
         s->text()->setText(QString());
-        m_docConnect->_changeOverlayText(langText(QStringLiteral("print_dialog_value")));
+        m_docConnect->_changeOverlayText(LangPack::tr(QStringLiteral("print_dialog_value")));
         if (restart) {
             m_docConnect->_setInputValue(QString());
         }

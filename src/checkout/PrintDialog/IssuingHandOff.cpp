@@ -15,15 +15,6 @@
 
 #include <QMetaObject>
 
-namespace {
-const QString kPayment = QStringLiteral("payment_type");
-
-QString langText(const QString& key)
-{
-    return LangPack::tr(key);
-}
-} // namespace
-
 IssueRecords::Inputs PrintDialog::issueInputs() const
 {
     IssueRecords::Inputs in;
@@ -57,7 +48,7 @@ void PrintDialog::issueProgress(const QString& langKey)
 {
     blockTouch();
     if (CustomButton* b = progressButton()) {
-        b->_changeText(langText(langKey));
+        b->_changeText(LangPack::tr(langKey));
         b->setVisible(true);
     }
 }

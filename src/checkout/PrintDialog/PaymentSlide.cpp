@@ -22,14 +22,9 @@
 #include "ui/Theme.h"
 
 namespace {
-const QString kPayment = QStringLiteral("payment_type");
 const QColor kGreen(0x00, 0xCC, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-QString langText(const QString& key)
-{
-    return LangPack::tr(key);
-}
 } // namespace
 
 void PrintDialog::buildPaymentSlide(CheckoutSlide* s)
@@ -75,16 +70,16 @@ void PrintDialog::buildPaymentSlide(CheckoutSlide* s)
 void PrintDialog::setUpPaymentSlide(bool restart)
 {
     CheckoutSlide* s = slide(kPayment);
-    s->title()->setHtmlText(langText(QStringLiteral("print_dialog_payment_type_title")));
+    s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_payment_type_title")));
     s->text()->setText(QString());
     s->child<TextField>(QStringLiteral("payments_title_txt"))
-        ->setHtmlText(langText(QStringLiteral("print_dialog_payments_title")));
+        ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_payments_title")));
     s->child<TextField>(QStringLiteral("total_caption_txt"))
-        ->setHtmlText(langText(QStringLiteral("print_dialog_payments_total_price")));
+        ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_payments_total_price")));
     s->child<TextField>(QStringLiteral("amount_caption_txt"))
-        ->setHtmlText(langText(QStringLiteral("print_dialog_payments_amount")));
-    m_diffCaption->setHtmlText(langText(QStringLiteral("print_dialog_payments_return")));
-    m_note->_changeOverlayText(langText(QStringLiteral("print_dialog_note")));
+        ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_payments_amount")));
+    m_diffCaption->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_payments_return")));
+    m_note->_changeOverlayText(LangPack::tr(QStringLiteral("print_dialog_note")));
     setButton(kPayment, QStringLiteral("ok"), QStringLiteral("print_dialog_button_confirm"));
     setButton(kPayment, QStringLiteral("cancel"),
               _isVoidPart ? QStringLiteral("print_dialog_button_back")

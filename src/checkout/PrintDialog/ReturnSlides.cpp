@@ -9,39 +9,25 @@
 #include "shell/CustomLoginInput.h"
 #include "ui/TextField.h"
 
-namespace {
-const QString kPayment = QStringLiteral("payment_type");
-
-QString langText(const QString& key)
-{
-    return LangPack::tr(key);
-}
-
-bool restartOf(const QVariantMap& params)
-{
-    return params.value(QStringLiteral("restart"), true).toBool();
-}
-} // namespace
-
 bool PrintDialog::setUpReturnSlide(const QString& name, const QVariantMap& params)
 {
     CheckoutSlide* s = slide(name);
     const bool restart = restartOf(params);
     if (name == QLatin1String("voidpart_list")) {
-        s->title()->setHtmlText(langText(QStringLiteral("print_dialog_voidpart_title")));
+        s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_voidpart_title")));
         s->text()->setText(QString());
         s->child<TextField>(QStringLiteral("avail_txt"))
-            ->setHtmlText(langText(QStringLiteral("print_dialog_voidpart_avail_invoice")));
+            ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_voidpart_avail_invoice")));
         s->child<TextField>(QStringLiteral("ref_txt"))
-            ->setHtmlText(langText(QStringLiteral("print_dialog_voidpart_ref_invoice")));
+            ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_voidpart_ref_invoice")));
         s->child<TextField>(QStringLiteral("loading_txt"))
-            ->setHtmlText(langText(QStringLiteral("loading")));
+            ->setHtmlText(LangPack::tr(QStringLiteral("loading")));
         s->child<TextField>(QStringLiteral("no_results_txt"))
-            ->setHtmlText(langText(QStringLiteral("print_dialog_voidpart_search_no_results")));
+            ->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_voidpart_search_no_results")));
         s->child<CustomLoginInput>(QStringLiteral("search_input"))
-            ->_changeOverlayText(langText(QStringLiteral("print_dialog_voidpart_search")));
+            ->_changeOverlayText(LangPack::tr(QStringLiteral("print_dialog_voidpart_search")));
         s->child<CustomLoginInput>(QStringLiteral("reason_input"))
-            ->_changeOverlayText(langText(QStringLiteral("print_dialog_voidpart_reason")));
+            ->_changeOverlayText(LangPack::tr(QStringLiteral("print_dialog_voidpart_reason")));
         setButton(name, QStringLiteral("ok"), QStringLiteral("print_dialog_button_confirm"));
         setButton(name, QStringLiteral("cancel"), QStringLiteral("print_dialog_button_cancel"));
         setButton(name, QStringLiteral("ignore"), QStringLiteral("print_dialog_button_ignore"));
@@ -50,13 +36,14 @@ bool PrintDialog::setUpReturnSlide(const QString& name, const QVariantMap& param
         applyCancelLock();
         m_references->showList(restart, params.value(QStringLiteral("autoinsert_doc")).toMap());
     } else if (name == QLatin1String("voidpart_manual")) {
-        s->title()->setHtmlText(langText(QStringLiteral("print_dialog_voidpart_manual_title")));
+        s->title()->setHtmlText(LangPack::tr(QStringLiteral("print_dialog_voidpart_manual_title")));
         s->text()->setText(QString());
         s->child<CustomLoginInput>(QStringLiteral("number_input"))
             ->_changeOverlayText(
-                langText(QStringLiteral("print_dialog_voidpart_manual_doc_number")));
+                LangPack::tr(QStringLiteral("print_dialog_voidpart_manual_doc_number")));
         s->child<CustomLoginInput>(QStringLiteral("datetime_input"))
-            ->_changeOverlayText(langText(QStringLiteral("print_dialog_voidpart_manual_datetime")));
+            ->_changeOverlayText(
+                LangPack::tr(QStringLiteral("print_dialog_voidpart_manual_datetime")));
         setButton(name, QStringLiteral("ok"), QStringLiteral("print_dialog_button_confirm"));
         setButton(name, QStringLiteral("back"), QStringLiteral("print_dialog_button_back"));
         m_references->showManual(restart);

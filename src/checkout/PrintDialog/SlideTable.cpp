@@ -12,19 +12,10 @@
 
 #include <cmath>
 
-namespace {
-const QString kPayment = QStringLiteral("payment_type");
-
-QString langText(const QString& key)
-{
-    return LangPack::tr(key);
-}
-
-bool restartOf(const QVariantMap& params)
+bool PrintDialog::restartOf(const QVariantMap& params)
 {
     return params.value(QStringLiteral("restart"), true).toBool();
 }
-} // namespace
 
 const QStringList PrintDialog::slideNames = {
     QStringLiteral("voidpart_list"),      QStringLiteral("voidpart_manual"),
@@ -159,7 +150,7 @@ void PrintDialog::setButton(const QString& slideName, const QString& role, const
                             bool visible)
 {
     CustomButton* b = slide(slideName)->button(role);
-    b->_changeText(langText(langKey));
+    b->_changeText(LangPack::tr(langKey));
     b->_enable();
     b->setVisible(visible);
 }
@@ -185,36 +176,37 @@ void PrintDialog::setUpMessageSlide(const QString& name, const QVariantMap& para
     QString cancel = QStringLiteral("print_dialog_button_back");
     if (name == QLatin1String("pos_terminal_error")) {
         title = QStringLiteral("print_dialog_pos_terminal_error_title");
-        text = langText(QStringLiteral("print_dialog_connect_error_lan"));
+        text = LangPack::tr(QStringLiteral("print_dialog_connect_error_lan"));
     } else if (name == QLatin1String("moneta_error")) {
         title = QStringLiteral("print_dialog_moneta_error_title");
         switch (params.value(QStringLiteral("error")).toInt()) {
         case 1:
-            text = langText(QStringLiteral("print_dialog_moneta_error_cert_missing"));
+            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_missing"));
             break;
         case 2:
-            text = langText(QStringLiteral("print_dialog_moneta_error_cert_pass_error"));
+            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_pass_error"));
             break;
         case 3:
-            text = langText(QStringLiteral("print_dialog_moneta_error_amount_error"));
+            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_amount_error"));
             break;
         case 4:
-            text = LangPack::fill(langText(QStringLiteral("print_dialog_moneta_error_error_code")),
-                                  {{QStringLiteral("error_code"),
-                                    params.value(QStringLiteral("error_code")).toString()},
-                                   {QStringLiteral("error_msg"),
-                                    params.value(QStringLiteral("error_msg")).toString()}});
+            text =
+                LangPack::fill(LangPack::tr(QStringLiteral("print_dialog_moneta_error_error_code")),
+                               {{QStringLiteral("error_code"),
+                                 params.value(QStringLiteral("error_code")).toString()},
+                                {QStringLiteral("error_msg"),
+                                 params.value(QStringLiteral("error_msg")).toString()}});
             break;
         default:
-            text = langText(QStringLiteral("print_dialog_moneta_error_general_error"));
+            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_general_error"));
         }
     } else if (name == QLatin1String("partner_error")) {
         title = QStringLiteral("print_dialog_partner_error_title");
-        text = langText(QStringLiteral("print_dialog_partner_error"));
+        text = LangPack::tr(QStringLiteral("print_dialog_partner_error"));
         ok = QStringLiteral("print_dialog_button_close");
     } else if (name == QLatin1String("confirm_error")) {
         title = QStringLiteral("print_dialog_confirm_error_title");
-        text = langText(QStringLiteral("print_dialog_confirm_error")) +
+        text = LangPack::tr(QStringLiteral("print_dialog_confirm_error")) +
                LangPack::escapeMarkup(params.value(QStringLiteral("error_code")).toString()) +
                QStringLiteral("<br>") +
                LangPack::escapeMarkup(params.value(QStringLiteral("error_msg")).toString()) +
@@ -223,32 +215,32 @@ void PrintDialog::setUpMessageSlide(const QString& name, const QVariantMap& para
         cancel = QStringLiteral("print_dialog_button_ignore");
     } else if (name == QLatin1String("no_printer")) {
         title = QStringLiteral("print_dialog_print_error");
-        text = langText(QStringLiteral("print_dialog_print_error_noprinter"));
+        text = LangPack::tr(QStringLiteral("print_dialog_print_error_noprinter"));
         ok = QStringLiteral("print_dialog_button_ignore");
     } else if (name == QLatin1String("print_error")) {
         title = QStringLiteral("print_dialog_print_error");
         const QString type = params.value(QStringLiteral("printer_type")).toString();
         if (type == QLatin1String("BT")) {
-            text = langText(QStringLiteral("print_dialog_connect_error_bt"));
+            text = LangPack::tr(QStringLiteral("print_dialog_connect_error_bt"));
         } else if (type == QLatin1String("LAN") || type == QLatin1String("os_driver") ||
                    type == QLatin1String("pos_terminal")) {
-            text = langText(QStringLiteral("print_dialog_connect_error_lan"));
+            text = LangPack::tr(QStringLiteral("print_dialog_connect_error_lan"));
         }
         cancel = QStringLiteral("print_dialog_button_ignore");
     } else if (name == QLatin1String("invoice_duplicate")) {
         title = QStringLiteral("print_dialog_print_duplicate");
-        text = langText(QStringLiteral("print_dialog_print_duplicate_text"));
+        text = LangPack::tr(QStringLiteral("print_dialog_print_duplicate_text"));
         ok = QStringLiteral("print_dialog_button_print");
         cancel = QStringLiteral("print_dialog_button_ignore");
     } else if (name == QLatin1String("db_error")) {
         title = QStringLiteral("print_dialog_db_error_title");
-        text = langText(QStringLiteral("print_dialog_db_error"));
+        text = LangPack::tr(QStringLiteral("print_dialog_db_error"));
     }
-    s->title()->setHtmlText(langText(title));
+    s->title()->setHtmlText(LangPack::tr(title));
     s->text()->setHtmlText(text);
     setButton(name, QStringLiteral("ok"), ok);
     if (CustomButton* c = s->button(QStringLiteral("cancel"))) {
-        c->_changeText(langText(cancel));
+        c->_changeText(LangPack::tr(cancel));
         c->_enable();
         c->setVisible(true);
     }
