@@ -3,6 +3,7 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 #include "options/Setup/LanAddressRow.h"
 #include "options/SetupOptions.h"
 #include "peripherals/Bankart/PaymentBankart.h"
@@ -167,15 +168,9 @@ void PosTerminalSetupPage::posTerminalTest()
                                [this](const CustomEvent& e) { posTerminalTestError(e); });
     PreventTouchOverlay::block(true);
     screen()->testButton()->_changeText(esc(lang("pos_terminal_setup_options_button_checking")));
-    std::weak_ptr<PaymentBankart> weak = m_client;
     Clock::setTimeout(
         kTestDelayMs,
-        [weak] {
-            if (auto client = weak.lock()) {
-                client->_test();
-            }
-        },
-        this);
+        whileAliveCall(std::weak_ptr<PaymentBankart>(m_client), &PaymentBankart::_test), this);
 }
 
 void PosTerminalSetupPage::endTerminalTest()
