@@ -529,8 +529,10 @@ QString creationText(const TableColumns& t)
 
 // The lookups the register makes by something other than a row's id: a document's lines,
 // payments, references and events; the date windows of the daily report and the documents
-// list (in the list's order); the unsynchronised rows each push selects; payment references;
-// barcode scans, category contents and partners matched by their back-office key.
+// list (in the list's order); the highest number stored under a device's prefixes, of the
+// year where the numbers restart with it and of all years where they run on; the
+// unsynchronised rows each push selects; payment references; barcode scans, category contents
+// and partners matched by their back-office key.
 const QHash<QString, QList<QStringList>>& indexColumns()
 {
     static const QHash<QString, QList<QStringList>> map = {
@@ -539,15 +541,25 @@ const QHash<QString, QList<QStringList>>& indexColumns()
         {"categories_links", {{"cat_id", "order_num"}}},
         {"shifts", {{"synced"}, {"datetime_start"}}},
         {"deposits", {{"synced"}, {"deposit_datetime"}}},
-        {"invoices", {{"invoice_datetime", "doc_number"}, {"synced"}, {"furs_confirmed"}}},
+        {"invoices",
+         {{"invoice_datetime", "doc_number"},
+          {"pos_prefix", "business_premise_prefix", "doc_prefix", "doc_number"},
+          {"pos_prefix", "business_premise_prefix", "doc_number"},
+          {"synced"},
+          {"furs_confirmed"}}},
         {"invoices_content", {{"invoice_id"}}},
         {"invoices_payments",
          {{"invoice_id"}, {"info_datetime"}, {"payment_type", "info_datetime"}}},
         {"invoices_void_references", {{"invoice_id"}}},
         {"invoices_events", {{"invoice_id"}, {"synced"}}},
-        {"orders", {{"active"}}},
+        {"orders",
+         {{"active"}, {"pos_prefix", "doc_prefix", "doc_number"}, {"pos_prefix", "doc_number"}}},
         {"orders_content", {{"order_id"}}},
-        {"delivery_orders", {{"order_datetime", "doc_number"}, {"synced"}}},
+        {"delivery_orders",
+         {{"order_datetime", "doc_number"},
+          {"pos_prefix", "doc_prefix", "doc_number"},
+          {"pos_prefix", "doc_number"},
+          {"synced"}}},
         {"delivery_orders_content", {{"delivery_order_id"}}},
         {"payment_transactions", {{"reference_id"}, {"synced"}}},
         {"payment_transactions_bankart", {{"payment_trans_id"}}},
