@@ -2,6 +2,7 @@
 
 #include "core/JsonScan.h"
 #include "core/NumberText.h"
+#include "core/WorkerTask.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,14 @@ std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool rawDa
         envelope.insert(key, value.toVariant());
     }
     return envelope;
+}
+
+void ApiResponse::parseOffThread(const QByteArray& body, bool rawData,
+                                 std::function<void(const std::optional<QVariantMap>&)> done)
+{
+    WorkerTask::run<std::optional<QVariantMap>>(
+        [body, rawData] { return parse(body, rawData); },
+        [done = std::move(done)](std::optional<QVariantMap> envelope) { done(envelope); });
 }
 
 double ApiResponse::numeric(const QVariant& value)
