@@ -585,7 +585,24 @@ struct Index
     QList<TableSchema> entries;
     QHash<QString, QStringList> columns;
     QHash<QString, QSet<QString>> columnSets;
+    QHash<QString, QSet<QString>> numberColumns;
 };
+
+// SQLite's rules for the affinity of a declared type, in their order: INTEGER, TEXT, BLOB (or
+// none), REAL, else NUMERIC. The first, fourth and fifth make numbers of what they store.
+bool storesNumbers(const char* declaredType)
+{
+    const QString type = QString::fromLatin1(declaredType).toUpper();
+    if (type.contains(QLatin1String("INT"))) {
+        return true;
+    }
+    for (const char* text : {"CHAR", "CLOB", "TEXT"}) {
+        if (type.contains(QLatin1String(text))) {
+            return false;
+        }
+    }
+    return !type.isEmpty() && !type.contains(QLatin1String("BLOB"));
+}
 
 const Index& index()
 {
@@ -595,9 +612,14 @@ const Index& index()
             const QString table = QLatin1String(t.table);
             TableSchema entry{table, creationText(t), indexStatements(table)};
             QStringList names;
+            QSet<QString> numbers;
             for (const Column& c : t.columns) {
                 names << QLatin1String(c.name);
+                if (storesNumbers(c.type)) {
+                    numbers.insert(QLatin1String(c.name));
+                }
             }
+            idx.numberColumns.insert(entry.table, numbers);
             idx.columns.insert(entry.table, names);
             idx.columnSets.insert(entry.table, QSet<QString>(names.cbegin(), names.cend()));
             idx.entries << entry;
@@ -633,6 +655,12 @@ bool DatabaseSchema::hasColumn(const QString& table, const QString& column)
 {
     const auto it = index().columnSets.constFind(table);
     return it != index().columnSets.constEnd() && it->contains(column);
+}
+
+bool DatabaseSchema::storesNumbers(const QString& table, const QString& column)
+{
+    const auto it = index().numberColumns.constFind(table);
+    return it != index().numberColumns.constEnd() && it->contains(column);
 }
 
 QStringList DatabaseSchema::columnDefinitions(const QString& createStatement)
