@@ -43,11 +43,13 @@ std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool rawDa
     return envelope;
 }
 
-void ApiResponse::parseOffThread(const QByteArray& body, bool rawData,
+void ApiResponse::parseOffThread(const QByteArrayList& pieces, bool rawData,
                                  std::function<void(const std::optional<QVariantMap>&)> done)
 {
     WorkerTask::run<std::optional<QVariantMap>>(
-        [body, rawData] { return parse(body, rawData); },
+        [pieces, rawData] {
+            return parse(pieces.size() == 1 ? pieces.first() : pieces.join(), rawData);
+        },
         [done = std::move(done)](std::optional<QVariantMap> envelope) { done(envelope); });
 }
 

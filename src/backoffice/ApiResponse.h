@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -17,8 +18,9 @@ public:
     // large payload can be read one element at a time (JsonScan).
     static std::optional<QVariantMap> parse(const QByteArray& body, bool rawData = false);
     // The same on a worker thread, as the text of a large reply takes longer to read than a
-    // frame lasts: `done` gets what parse() gives, on the UI thread, always after the call.
-    static void parseOffThread(const QByteArray& body, bool rawData,
+    // frame lasts: the body's pieces are joined there, and `done` gets what parse() gives of
+    // them, on the UI thread, always after the call.
+    static void parseOffThread(const QByteArrayList& pieces, bool rawData,
                                std::function<void(const std::optional<QVariantMap>&)> done);
 
     static bool hasStatus(const QVariantMap& envelope);

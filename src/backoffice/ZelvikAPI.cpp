@@ -3,6 +3,7 @@
 #include "backoffice/ApiResponse.h"
 #include "backoffice/BackofficeAddress.h"
 #include "backoffice/DeviceId.h"
+#include "backoffice/ReplyBody.h"
 #include "core/NumberText.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
@@ -162,7 +163,7 @@ bool isTransportFailure(QNetworkReply* reply)
     return false;
 }
 
-void handleReply(Kind kind, QNetworkReply* reply);
+void handleReply(Kind kind, QNetworkReply* reply, ReplyBody& body);
 void handleEnvelope(Kind kind, const std::optional<QVariantMap>& envelope);
 
 void post(Kind kind, const QString& action, const QVariantMap& fields)
@@ -188,10 +189,11 @@ void post(Kind kind, const QString& action, const QVariantMap& fields)
                                                        {QStringLiteral("bytes_total"), total}});
             }
         });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [kind, reply, generation] {
+    const std::shared_ptr<ReplyBody> body = ReplyBody::collect(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [kind, reply, generation, body] {
         reply->deleteLater();
         if (generation == st().generation) {
-            handleReply(kind, reply);
+            handleReply(kind, reply, *body);
         }
     });
 }
@@ -263,7 +265,7 @@ void failAuth(const QVariantMap& envelope)
     finish(QStringLiteral("authError"), envelope);
 }
 
-void handleReply(Kind kind, QNetworkReply* reply)
+void handleReply(Kind kind, QNetworkReply* reply, ReplyBody& body)
 {
     State& s = st();
     if (isTransportFailure(reply)) {
@@ -278,7 +280,7 @@ void handleReply(Kind kind, QNetworkReply* reply)
     }
     // Read on a worker: the text of a large reply takes longer to scan than a frame lasts.
     const quint64 generation = s.generation;
-    ApiResponse::parseOffThread(reply->readAll(), kind == Kind::Action && s.rawData,
+    ApiResponse::parseOffThread(body.take(reply), kind == Kind::Action && s.rawData,
                                 [kind, generation](const std::optional<QVariantMap>& envelope) {
                                     if (generation == st().generation) {
                                         handleEnvelope(kind, envelope);
