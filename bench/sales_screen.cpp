@@ -154,12 +154,14 @@ void BM_SearchAsTyped(benchmark::State& state)
     }
     auto db = SQLite::create();
     QList<double> samples;
+    QList<double> freshness;
     for (auto _ : state) {
         for (const QString& q : typedQueries()) {
             double ms = 0;
             if (indexed) {
                 // As the screen does: is the index current, then the search itself.
-                ms += timed(*db, ArticleSearchIndex::freshStatement(), {});
+                freshness << timed(*db, ArticleSearchIndex::freshStatement(), {});
+                ms += freshness.last();
                 ms += timed(*db, ArticleSearchIndex::searchStatement(),
                             ArticleSearchIndex::values(q));
             } else {
@@ -172,6 +174,9 @@ void BM_SearchAsTyped(benchmark::State& state)
     state.counters["p50_ms"] = percentile(samples, 0.5);
     state.counters["p99_ms"] = percentile(samples, 0.99);
     state.counters["queries"] = samples.size();
+    if (indexed) {
+        state.counters["fresh_p50_ms"] = percentile(freshness, 0.5);
+    }
     const QString figure = QStringLiteral("search/%1/").arg(indexed ? 1 : 0);
     bench::keepFigure(state, figure + QString::number(articles), percentile(samples, 0.5),
                       figure + QStringLiteral("10000"), "p50_ratio_to_10k");
