@@ -11,11 +11,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QHash>
+#include <QList>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace bench {
@@ -74,6 +77,36 @@ inline bool runToEnd(SQLite& db, const std::function<void()>& call)
 inline bool repairTables(int timeoutMs)
 {
     return testsql::repair(*SQLite::create(), timeoutMs);
+}
+
+// The middle of a list of samples (0 for none).
+inline double median(QList<double> samples)
+{
+    if (samples.isEmpty()) {
+        return 0;
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples.at(samples.size() / 2);
+}
+
+// Figures of the benchmarks run so far, so that a later one states its ratio to an earlier one
+// of the same run (figures are compared as ratios within one run).
+inline QHash<QString, double>& figures()
+{
+    static QHash<QString, double> kept;
+    return kept;
+}
+
+// Keeps `value` as the figure `name`; when the figure `base` was kept earlier in the run, the
+// counter `counter` shows value / base.
+inline void keepFigure(benchmark::State& state, const QString& name, double value,
+                       const QString& base = {}, const char* counter = "ratio")
+{
+    figures().insert(name, value);
+    const double earlier = base.isEmpty() || base == name ? 0 : figures().value(base);
+    if (earlier > 0) {
+        state.counters[counter] = value / earlier;
+    }
 }
 
 // The main of a benchmark program with widgets: the offscreen platform (with `keepPlatform`

@@ -2,8 +2,11 @@
 // the number (with its look at the stored numbers), the record with its protection code and QR
 // value, the durable save, the raise of the sequence and the print job's bytes; beside a bare
 // SQLite transaction of the same rows. Target: at most 5 ms an invoice and within 3 times the
-// bare transaction.
+// bare transaction. The issue and the number taken on their own run on a file without
+// documents and on a year of them (YearOfDocuments.h, its numbers made this year's); the year
+// states its ratio to the empty file. Target: within 1.5 times, a number at most 0.5 ms.
 #include "BenchSupport.h"
+#include "YearOfDocuments.h"
 
 #include "DemoTemplates.h"
 
@@ -16,10 +19,13 @@
 #include "documents/InvoiceHandler.h"
 #include "peripherals/Printing/Printing.h"
 #include "peripherals/Printing/TemplateHelper.h"
+#include "platform/Clock.h"
 
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -61,10 +67,34 @@ private:
     QVariantList m_lines;
 };
 
+// The documents the file holds when the register starts.
+enum class File { Empty, Year };
+
+const char* fileName(File file)
+{
+    return file == File::Year ? "year" : "empty";
+}
+
+// The year of documents in `dir`, its numbers made the current year's, so that the number
+// taken looks at all of them.
+bool placeYear(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/data.db");
+    if (!QFile::copy(yeardocs::yearFile(), path)) {
+        return false;
+    }
+    yeardocs::Raw raw(path);
+    const QString year = QString::number(Clock::now().date().year());
+    return raw.exec(QStringLiteral("PRAGMA synchronous=OFF")) &&
+           raw.exec(QStringLiteral("UPDATE invoices SET doc_prefix = '%1'").arg(year)) &&
+           raw.exec(QStringLiteral("UPDATE delivery_orders SET doc_prefix = '%1'").arg(year));
+}
+
 struct Database
 {
     bench::DataDir dir{QStringLiteral("checkout")};
-    Database()
+    bool ok = false;
+    explicit Database(File file = File::Empty, bool fyReset = true)
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
         Settings::_init();
@@ -73,16 +103,20 @@ struct Database
                                                 {SettingsKeys::bp_prefix, "PP1"},
                                                 {SettingsKeys::doc_prefix, "BLG1"},
                                                 {SettingsKeys::doc_format, "2"},
-                                                {SettingsKeys::doc_fy_reset, "1"},
+                                                {SettingsKeys::doc_fy_reset, fyReset ? "1" : "0"},
                                                 {"company_vat_num", "SI12345678"},
                                                 {"number_decimal_precision", "2"}}) {
             Settings::_writeLocalSettings(k, v);
         }
         Settings::_writeLocalPrintTemplates(QStringLiteral("invoice"), DemoTemplates::invoice());
+        if (file == File::Year && !placeYear(dir.path())) {
+            return;
+        }
         auto db = SQLite::create();
         EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
         db->_repairTables();
-        rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
+        const auto e = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, 600000);
+        ok = e && e->type() == "sqlRepairComplete";
     }
 };
 
@@ -122,14 +156,22 @@ QVariantMap takeNumber(DocumentNumbering& numbering)
 
 void BM_CheckoutIssue(benchmark::State& state)
 {
-    Database database;
+    const File file = static_cast<File>(state.range(0));
+    Database database(file);
+    if (!database.ok) {
+        state.SkipWithError("the file could not be prepared");
+        return;
+    }
     const Receipt receipt;
     const IssueRecords::Inputs in = inputs(receipt);
     const QString markup = DemoTemplates::invoice() + Printing::footerMarkup();
     auto numbering = DocumentNumbering::create();
     auto handler = InvoiceHandler::create();
     qint64 bytes = 0;
+    QList<double> samples;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         const QVariantMap number = takeNumber(*numbering);
         const InvoiceData record = IssueRecords::invoice(in, number, "2026-03-14 09:30:00");
         handler->_setData("new", record);
@@ -151,23 +193,57 @@ void BM_CheckoutIssue(benchmark::State& state)
         const QByteArray out = TemplateHelper::_parsePrintTemplate(markup, data, "cp852").bytes;
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
+        samples << t.nsecsElapsed() / 1e6;
     }
     state.counters["invoices/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["median_ms"] = bench::median(samples);
     state.SetBytesProcessed(bytes);
+    bench::keepFigure(state, QStringLiteral("issue/") + fileName(file), bench::median(samples),
+                      QStringLiteral("issue/empty"), "ratio_to_empty");
 }
-BENCHMARK(BM_CheckoutIssue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckoutIssue)
+    ->ArgName("year")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The parts of the issue on their own, to see where its time goes.
+// The parts of the issue on their own, to see where its time goes. The number under both
+// rules: restarting with the year, and running on across years.
 void BM_PartTakeNumber(benchmark::State& state)
 {
-    Database database;
-    auto numbering = DocumentNumbering::create();
-    for (auto _ : state) {
-        takeNumber(*numbering);
+    const File file = static_cast<File>(state.range(0));
+    const bool fyReset = state.range(1) == 1;
+    Database database(file, fyReset);
+    if (!database.ok) {
+        state.SkipWithError("the file could not be prepared");
+        return;
     }
+    auto numbering = DocumentNumbering::create();
+    QList<double> samples;
+    qint64 last = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        last = takeNumber(*numbering).value("doc_number").toLongLong();
+        samples << t.nsecsElapsed() / 1e6;
+    }
+    state.counters["median_ms"] = bench::median(samples);
+    state.counters["number"] = static_cast<double>(last);
+    const QString rule = fyReset ? QStringLiteral("/reset") : QStringLiteral("/running");
+    bench::keepFigure(state, QStringLiteral("number/") + fileName(file) + rule,
+                      bench::median(samples), QStringLiteral("number/empty") + rule,
+                      "ratio_to_empty");
 }
-BENCHMARK(BM_PartTakeNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartTakeNumber)
+    ->ArgNames({"year", "fy_reset"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PartRecordAndPrintBytes(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 // The sales screen over a catalogue of 100,000 articles pulled from the back-office simulator
 // into a real data.db: article searches typed as a user types (each prefix of three characters
-// or more, to its "sqlComplete") through the trigram index and through the plain scan; the
+// or more, to its "sqlComplete") through the trigram index and through the plain scan, over
+// 10,000, 300,000 and 100,000 articles, each with the ratio of its median to the one over
+// 10,000 (target for the index: within 1.5 times at 300,000, p99 at most 8 ms at 100,000); the
 // index's rebuild; a tap on the largest category to its drawn grid (and, untimed, until the
 // whole category is read); a line added to and merged into a 200-line receipt with the new
 // totals.
@@ -48,7 +50,7 @@ struct Register
     std::unique_ptr<BackofficeSim> sim;
     bool ready = false;
 
-    Register()
+    explicit Register(int articles)
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
         Settings::_init();
@@ -59,7 +61,7 @@ struct Register
         db->_repairTables();
         testloop::runUntil([&repaired] { return repaired; }, 10000);
         sim = std::make_unique<BackofficeSim>(
-            QStringList{QStringLiteral("--catalogue"), QString::number(articleCount())});
+            QStringList{QStringLiteral("--catalogue"), QString::number(articles)});
         if (!sim->start()) {
             return;
         }
@@ -83,10 +85,17 @@ struct Register
     }
 };
 
-Register& reg()
+// The register over a catalogue of `articles`, pulled when the size changes.
+Register& reg(int articles = articleCount())
 {
-    static Register r;
-    return r;
+    static std::unique_ptr<Register> r;
+    static int size = 0;
+    if (!r || size != articles) {
+        r.reset();
+        r = std::make_unique<Register>(articles);
+        size = articles;
+    }
+    return *r;
 }
 
 // One statement to its completion, in milliseconds; the rows through `out`.
@@ -137,19 +146,22 @@ double percentile(QList<double> v, double p)
 
 void BM_SearchAsTyped(benchmark::State& state)
 {
-    if (!reg().ready) {
+    const bool indexed = state.range(0) == 1;
+    const int articles = static_cast<int>(state.range(1));
+    if (!reg(articles).ready) {
         state.SkipWithError("the simulator or the pull failed");
         return;
     }
-    const bool indexed = state.range(0) == 1;
     auto db = SQLite::create();
     QList<double> samples;
+    QList<double> freshness;
     for (auto _ : state) {
         for (const QString& q : typedQueries()) {
             double ms = 0;
             if (indexed) {
                 // As the screen does: is the index current, then the search itself.
-                ms += timed(*db, ArticleSearchIndex::freshStatement(), {});
+                freshness << timed(*db, ArticleSearchIndex::freshStatement(), {});
+                ms += freshness.last();
                 ms += timed(*db, ArticleSearchIndex::searchStatement(),
                             ArticleSearchIndex::values(q));
             } else {
@@ -162,11 +174,23 @@ void BM_SearchAsTyped(benchmark::State& state)
     state.counters["p50_ms"] = percentile(samples, 0.5);
     state.counters["p99_ms"] = percentile(samples, 0.99);
     state.counters["queries"] = samples.size();
+    if (indexed) {
+        state.counters["fresh_p50_ms"] = percentile(freshness, 0.5);
+    }
+    const QString figure = QStringLiteral("search/%1/").arg(indexed ? 1 : 0);
+    bench::keepFigure(state, figure + QString::number(articles), percentile(samples, 0.5),
+                      figure + QStringLiteral("10000"), "p50_ratio_to_10k");
 }
+// Grouped by size, so that each catalogue is pulled once; 100,000 last, for the benchmarks
+// after these.
 BENCHMARK(BM_SearchAsTyped)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("index")
+    ->ArgNames({"index", "articles"})
+    ->Args({1, 10000})
+    ->Args({0, 10000})
+    ->Args({1, 300000})
+    ->Args({0, 300000})
+    ->Args({1, 100000})
+    ->Args({0, 100000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1,7 +1,10 @@
-// The article pull of a catalogue of 100,000 articles from the back-office simulator over
-// HTTPS on loopback into a real data.db: the whole step (request sent to "syncComplete") and
-// its database side (reply in hand to "syncComplete", statuses going to a listener), with the
-// register's peak resident memory during the step.
+// The article pull of a catalogue of 10,000, 100,000 and 300,000 articles from the back-office
+// simulator over HTTPS on loopback into a real data.db: the whole step (request sent to
+// "syncComplete") and its database side (reply in hand to "syncComplete", statuses going to a
+// listener), with the register's peak resident memory during the step, and the longest gap
+// between two ticks of a 16 ms timer on the UI thread while the step runs (what a frame or a
+// touch waits for at most), with its ratio to the smallest catalogue's. Target: at most 50 ms
+// at 100,000 and at 300,000.
 #include "BenchSupport.h"
 
 #include "backoffice/BackofficeSim.h"
@@ -11,6 +14,7 @@
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
+#include "platform/Clock.h"
 
 #include "support/EventLoop.h"
 
@@ -21,9 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+#include <algorithm>
 
-constexpr int kArticles = 100000;
+namespace {
 
 // Resident memory of this process in MiB: the peak since the last reset, or the current.
 double rssMiB(const char* field = "VmHWM:")
@@ -56,10 +60,11 @@ void resetPeakRss()
 struct Register
 {
     bench::DataDir dir{QStringLiteral("sync")};
-    BackofficeSim sim{{QStringLiteral("--catalogue"), QString::number(kArticles)}};
+    BackofficeSim sim;
     bool ready = false;
 
-    Register()
+    explicit Register(int articles)
+        : sim({QStringLiteral("--catalogue"), QString::number(articles)})
     {
         qputenv("ZELVIK_SECRET_STORE", "file");
         Settings::_init();
@@ -81,9 +86,48 @@ struct Register
     }
 };
 
+// The longest gap between two ticks of a 16 ms timer on the UI thread while it is on.
+class UiTicks
+{
+public:
+    UiTicks()
+        : m_timer(Clock::setInterval(16, [this] {
+              const qint64 now = Clock::monotonicMs();
+              if (m_on) {
+                  m_longest = std::max(m_longest, now - m_last);
+              }
+              m_last = now;
+          }))
+    {
+    }
+    ~UiTicks() { Clock::clearTimer(m_timer); }
+    UiTicks(const UiTicks&) = delete;
+    UiTicks& operator=(const UiTicks&) = delete;
+
+    void start()
+    {
+        m_last = Clock::monotonicMs();
+        m_on = true;
+    }
+    // The gap from the last tick to now counts too.
+    void stop()
+    {
+        m_longest = std::max(m_longest, Clock::monotonicMs() - m_last);
+        m_on = false;
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    Clock::TimerId m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    bool m_on = false;
+};
+
 void BM_ArticlePull(benchmark::State& state)
 {
-    Register reg;
+    const int articles = static_cast<int>(state.range(0));
+    Register reg(articles);
     if (!reg.ready) {
         state.SkipWithError("the simulator or the sign-in failed");
         return;
@@ -92,6 +136,7 @@ void BM_ArticlePull(benchmark::State& state)
     double peak = 0;
     double base = 0;
     qint64 statuses = 0;
+    UiTicks ticks;
     for (auto _ : state) {
         std::shared_ptr<SyncStep> step = Sync::createStep(QStringLiteral("articles"));
         QElapsedTimer total;
@@ -114,10 +159,12 @@ void BM_ArticlePull(benchmark::State& state)
         const double before = rssMiB("VmRSS:");
         base = base > 0 ? base : before;
         total.start();
+        ticks.start();
         step->_exec();
         if (end.isEmpty()) {
             loop.exec();
         }
+        ticks.stop();
         const double seconds = total.nsecsElapsed() / 1e9;
         dbSeconds = database.isValid() ? database.nsecsElapsed() / 1e9 : 0;
         // Freed memory stays with the process, so the first pull shows what one pull costs.
@@ -129,14 +176,25 @@ void BM_ArticlePull(benchmark::State& state)
             break;
         }
     }
-    const double rows = kArticles + 6 + kArticles; // articles, categories, links
+    const double rows = articles + 6 + articles; // articles, categories, links
     state.counters["db_rows_per_s"] = dbSeconds > 0 ? rows / dbSeconds : 0;
     state.counters["db_side_s"] = dbSeconds;
     state.counters["peak_rss_MiB"] = peak;
     state.counters["rss_before_MiB"] = base;
     state.counters["statuses"] = static_cast<double>(statuses) / state.iterations();
+    state.counters["longest_ui_gap_ms"] = static_cast<double>(ticks.longest());
+    bench::keepFigure(state, QStringLiteral("gap/%1").arg(articles),
+                      static_cast<double>(std::max<qint64>(1, ticks.longest())),
+                      QStringLiteral("gap/10000"), "gap_ratio_to_10k");
 }
-BENCHMARK(BM_ArticlePull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ArticlePull)
+    ->ArgName("articles")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 

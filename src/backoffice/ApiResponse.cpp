@@ -2,6 +2,7 @@
 
 #include "core/JsonScan.h"
 #include "core/NumberText.h"
+#include "core/WorkerTask.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,16 @@ std::optional<QVariantMap> ApiResponse::parse(const QByteArray& body, bool rawDa
         envelope.insert(key, value.toVariant());
     }
     return envelope;
+}
+
+void ApiResponse::parseOffThread(const QByteArrayList& pieces, bool rawData,
+                                 std::function<void(const std::optional<QVariantMap>&)> done)
+{
+    WorkerTask::run<std::optional<QVariantMap>>(
+        [pieces, rawData] {
+            return parse(pieces.size() == 1 ? pieces.first() : pieces.join(), rawData);
+        },
+        [done = std::move(done)](std::optional<QVariantMap> envelope) { done(envelope); });
 }
 
 double ApiResponse::numeric(const QVariant& value)

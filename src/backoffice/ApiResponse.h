@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The reply envelope of every back-office request: {status, error, sess, data}. Status and
@@ -14,6 +17,11 @@ public:
     // With `rawData` the member `data` stays its JSON text (a QByteArray), unparsed, so that a
     // large payload can be read one element at a time (JsonScan).
     static std::optional<QVariantMap> parse(const QByteArray& body, bool rawData = false);
+    // The same on a worker thread, as the text of a large reply takes longer to read than a
+    // frame lasts: the body's pieces are joined there, and `done` gets what parse() gives of
+    // them, on the UI thread, always after the call.
+    static void parseOffThread(const QByteArrayList& pieces, bool rawData,
+                               std::function<void(const std::optional<QVariantMap>&)> done);
 
     static bool hasStatus(const QVariantMap& envelope);
     static double status(const QVariantMap& envelope);

@@ -3,8 +3,34 @@
 #include "core/SQLite.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 
 Q_LOGGING_CATEGORY(lcSearchIndex, "zelvik.search")
+
+namespace {
+
+// The index is fresh while its state row stands. Any change of the articles after the build
+// removes the row (one trigger per kind of change); a table made anew (a refill, a repair that
+// creates it) has none of the triggers, which the check looks for, so no count of the articles
+// is needed to know.
+const char* const kChanges[] = {"INSERT", "UPDATE", "DELETE"};
+
+QString triggerName(const char* change)
+{
+    return QStringLiteral("articles_search_stale_") + QString::fromLatin1(change).toLower();
+}
+
+bool dropState(SQLite::Batch& b)
+{
+    for (const char* change : kChanges) {
+        if (!b.query(QStringLiteral("DROP TRIGGER IF EXISTS ") + triggerName(change))) {
+            return false;
+        }
+    }
+    return b.query(QStringLiteral("DROP TABLE IF EXISTS articles_search_state")).has_value();
+}
+
+} // namespace
 
 void ArticleSearchIndex::_rebuild(std::function<void(bool)> done)
 {
@@ -24,18 +50,26 @@ void ArticleSearchIndex::_rebuild(std::function<void(bool)> done)
     raw->addEventListener(QStringLiteral("sqlError"), raw,
                           [finish](const CustomEvent&) { finish(false); });
     raw->_sqlTransaction([](SQLite::Batch& b) {
-        return b.query(QStringLiteral("DROP TABLE IF EXISTS articles_search_state")) &&
-               b.query(QStringLiteral("DROP TABLE IF EXISTS articles_search")) &&
-               b.query(QStringLiteral("CREATE VIRTUAL TABLE articles_search USING fts5(title, "
-                                      "code, bar_code, art_id UNINDEXED, tokenize = 'trigram')")) &&
-               b.query(QStringLiteral(
-                   "INSERT INTO articles_search (rowid, title, code, bar_code, art_id) "
-                   "SELECT ROW_NUMBER() OVER (ORDER BY title, code, bar_code, id), title, code, "
-                   "bar_code, id FROM articles")) &&
-               b.query(QStringLiteral("CREATE TABLE articles_search_state (articles INTEGER, "
-                                      "max_id INTEGER, fresh INTEGER)")) &&
-               b.query(QStringLiteral("INSERT INTO articles_search_state SELECT COUNT(*), "
-                                      "IFNULL(MAX(id), 0), 1 FROM articles"));
+        if (!dropState(b) || !b.query(QStringLiteral("DROP TABLE IF EXISTS articles_search")) ||
+            !b.query(QStringLiteral("CREATE VIRTUAL TABLE articles_search USING fts5(title, "
+                                    "code, bar_code, art_id UNINDEXED, tokenize = 'trigram')")) ||
+            !b.query(QStringLiteral(
+                "INSERT INTO articles_search (rowid, title, code, bar_code, art_id) "
+                "SELECT ROW_NUMBER() OVER (ORDER BY title, code, bar_code, id), title, code, "
+                "bar_code, id FROM articles")) ||
+            !b.query(QStringLiteral("CREATE TABLE articles_search_state (fresh INTEGER)")) ||
+            !b.query(QStringLiteral("INSERT INTO articles_search_state VALUES (1)"))) {
+            return false;
+        }
+        for (const char* change : kChanges) {
+            const QString name = triggerName(change);
+            if (!b.query(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON articles BEGIN DELETE "
+                                        "FROM articles_search_state; END")
+                             .arg(name, QLatin1String(change)))) {
+                return false;
+            }
+        }
+        return true;
     });
 }
 
@@ -51,16 +85,20 @@ void ArticleSearchIndex::_invalidate(std::function<void()> done)
     };
     raw->addEventListener(QStringLiteral("sqlComplete"), raw, finish);
     raw->addEventListener(QStringLiteral("sqlError"), raw, finish);
-    raw->_sqlTransaction([](SQLite::Batch& b) {
-        return b.query(QStringLiteral("DROP TABLE IF EXISTS articles_search_state")).has_value();
-    });
+    raw->_sqlTransaction([](SQLite::Batch& b) { return dropState(b); });
 }
 
 QString ArticleSearchIndex::freshStatement()
 {
-    return QStringLiteral("SELECT s.fresh AS fresh FROM articles_search_state s "
-                          "WHERE s.articles = (SELECT COUNT(*) FROM articles) "
-                          "AND s.max_id = (SELECT IFNULL(MAX(id), 0) FROM articles)");
+    QStringList names;
+    for (const char* change : kChanges) {
+        names << QLatin1Char('\'') + triggerName(change) + QLatin1Char('\'');
+    }
+    return QStringLiteral("SELECT s.fresh AS fresh FROM articles_search_state s WHERE (SELECT "
+                          "COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                          "'articles' AND name IN (%1)) = %2")
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(names.size());
 }
 
 QString ArticleSearchIndex::searchStatement(int limit)

@@ -23,7 +23,8 @@ public:
     // Marks the index stale (before the articles are replaced).
     static void _invalidate(std::function<void()> done = {});
 
-    // One row {fresh: 1} when the index matches the articles; an error when it is missing.
+    // One row {fresh: 1} when the index matches the articles (nothing has changed them since
+    // the build); an error when it is missing. Reads the same few pages whatever the catalogue.
     static QString freshStatement();
     // The first `limit` articles whose title, code or bar code contains the text, in the
     // search's order; bind `values(text)`.

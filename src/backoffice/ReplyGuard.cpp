@@ -35,10 +35,16 @@ ReplyGuard::~ReplyGuard()
     }
 }
 
-QByteArray ReplyGuard::takeBody()
+QByteArrayList ReplyGuard::takePieces()
 {
     readMore();
-    return std::exchange(m_body, QByteArray());
+    m_size = 0;
+    return std::exchange(m_pieces, QByteArrayList());
+}
+
+QByteArray ReplyGuard::takeBody()
+{
+    return takePieces().join();
 }
 
 void ReplyGuard::readMore()
@@ -47,8 +53,12 @@ void ReplyGuard::readMore()
         m_reply->skip(m_reply->bytesAvailable());
         return;
     }
-    m_body += m_reply->readAll();
-    if (m_body.size() > m_maxBytes) {
+    if (m_reply->bytesAvailable() <= 0) {
+        return;
+    }
+    m_pieces << m_reply->readAll();
+    m_size += m_pieces.constLast().size();
+    if (m_size > m_maxBytes) {
         cutOff(QStringLiteral("the reply passed %1 bytes").arg(m_maxBytes));
     }
 }
@@ -70,7 +80,7 @@ void ReplyGuard::checkDeadline()
     if (m_reply->isFinished()) {
         return;
     }
-    const qint64 moved = m_sent + m_body.size() + m_reply->bytesAvailable();
+    const qint64 moved = m_sent + m_size + m_reply->bytesAvailable();
     const qint64 allowedMs = kBaseDeadlineMs + moved * 1000 / kMinBytesPerSecond;
     const qint64 elapsedMs = Clock::monotonicMs() - m_startMs;
     if (elapsedMs < allowedMs) {
@@ -86,8 +96,8 @@ void ReplyGuard::cutOff(const QString& why)
         return;
     }
     m_breach = why;
-    m_body.clear();
-    m_body.squeeze();
+    m_pieces.clear();
+    m_size = 0;
     qCWarning(lcReplyGuard).noquote() << "back office:" << why << "- request abandoned";
     // Not inside the reply's own signal: the request ends on the next turn of the loop.
     QPointer<QNetworkReply> reply(m_reply);

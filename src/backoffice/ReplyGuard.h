@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
@@ -28,7 +29,10 @@ public:
     // The guard of `reply`, if it has one.
     static ReplyGuard* of(QNetworkReply* reply);
 
-    // The body: what was read so far and whatever is left in the reply.
+    // The body: what was read so far and whatever is left in the reply, in the pieces it
+    // arrived in (so the UI thread never copies a large reply whole: they are joined where the
+    // reply is read, on a worker), or joined.
+    QByteArrayList takePieces();
     QByteArray takeBody();
     // Whether the reply was cut off by a bound.
     bool breached() const { return !m_breach.isEmpty(); }
@@ -46,7 +50,8 @@ private:
     qint64 m_maxBytes;
     qint64 m_startMs;
     qint64 m_sent = 0;
-    QByteArray m_body;
+    QByteArrayList m_pieces;
+    qint64 m_size = 0;
     Clock::TimerId m_timer = 0;
     quint64 m_clockGeneration = 0;
     QString m_breach;

@@ -168,6 +168,7 @@ bool isTransportFailure(QNetworkReply* reply)
 }
 
 void handleReply(Kind kind, QNetworkReply* reply);
+void handleEnvelope(Kind kind, const std::optional<QVariantMap>& envelope);
 
 void post(Kind kind, const QString& action, const QVariantMap& fields)
 {
@@ -281,8 +282,20 @@ void handleReply(Kind kind, QNetworkReply* reply)
             {{QStringLiteral("msg"), QStringLiteral("Loading URL %1 failed!").arg(st().lastLink)}});
         return;
     }
-    const std::optional<QVariantMap> envelope =
-        ApiResponse::parse(ReplyGuard::of(reply)->takeBody(), kind == Kind::Action && s.rawData);
+    // Read on a worker: the text of a large reply takes longer to scan than a frame lasts.
+    const quint64 generation = s.generation;
+    ApiResponse::parseOffThread(ReplyGuard::of(reply)->takePieces(),
+                                kind == Kind::Action && s.rawData,
+                                [kind, generation](const std::optional<QVariantMap>& envelope) {
+                                    if (generation == st().generation) {
+                                        handleEnvelope(kind, envelope);
+                                    }
+                                });
+}
+
+void handleEnvelope(Kind kind, const std::optional<QVariantMap>& envelope)
+{
+    State& s = st();
     if (!envelope) {
         countFailure();
         finish(QStringLiteral("error"),

@@ -50,6 +50,25 @@ DocumentNumbering::Taken DocumentNumbering::rule(qint64 storedNext, const QStrin
     return out;
 }
 
+DocumentNumbering::Lookup DocumentNumbering::highestStored(Sequence sequence, const QString& year)
+{
+    // doc_number is an INTEGER column: the plain highest value comes straight from the index on
+    // the prefixes and the number (a cast would read every entry of the prefixes).
+    Lookup out;
+    out.statement = QStringLiteral("SELECT MAX(doc_number) AS n FROM ") + table(sequence) +
+                    QStringLiteral(" WHERE pos_prefix = :pos");
+    out.values.insert(QStringLiteral("pos"), Settings::text(SettingsKeys::doc_prefix));
+    if (sequence == Sequence::Invoices) {
+        out.statement += QStringLiteral(" AND business_premise_prefix = :bp");
+        out.values.insert(QStringLiteral("bp"), Settings::text(SettingsKeys::bp_prefix));
+    }
+    if (restartsWithYear()) {
+        out.statement += QStringLiteral(" AND doc_prefix = :year");
+        out.values.insert(QStringLiteral("year"), year);
+    }
+    return out;
+}
+
 std::shared_ptr<DocumentNumbering> DocumentNumbering::create()
 {
     return std::shared_ptr<DocumentNumbering>(new DocumentNumbering());
@@ -125,17 +144,7 @@ void DocumentNumbering::startNext()
     }
     m_busy = true;
     const Request& r = m_queue.first();
-    QString statement = QStringLiteral("SELECT MAX(CAST(doc_number AS INTEGER)) AS n FROM ") +
-                        table(r.sequence) + QStringLiteral(" WHERE pos_prefix = :pos");
-    QVariantMap values{{QStringLiteral("pos"), Settings::text(SettingsKeys::doc_prefix)}};
-    if (r.sequence == Sequence::Invoices) {
-        statement += QStringLiteral(" AND business_premise_prefix = :bp");
-        values.insert(QStringLiteral("bp"), Settings::text(SettingsKeys::bp_prefix));
-    }
-    if (restartsWithYear()) {
-        statement += QStringLiteral(" AND doc_prefix = :year");
-        values.insert(QStringLiteral("year"), r.year);
-    }
+    const Lookup lookup = highestStored(r.sequence, r.year);
     std::weak_ptr<DocumentNumbering> weak = weak_from_this();
     m_db->addEventListener(QStringLiteral("sqlComplete"), this, [weak](const CustomEvent& e) {
         if (auto self = weak.lock()) {
@@ -147,7 +156,7 @@ void DocumentNumbering::startNext()
             self->answer({}, false);
         }
     });
-    m_db->_sqlQuery(statement, values);
+    m_db->_sqlQuery(lookup.statement, lookup.values);
 }
 
 void DocumentNumbering::answer(const QVariantList& rows, bool ok)

@@ -37,6 +37,15 @@ public:
     static Taken rule(qint64 storedNext, const QString& storedYear, int issueYear, bool fyReset,
                       qint64 highestStored);
 
+    // The statement that reads the highest number stored under the device's prefixes (and
+    // `year` where the numbers restart with the year), as one row {n}, and its values.
+    struct Lookup
+    {
+        QString statement;
+        QVariantMap values;
+    };
+    static Lookup highestStored(Sequence sequence, const QString& year);
+
     static std::shared_ptr<DocumentNumbering> create();
     ~DocumentNumbering();
 

@@ -529,8 +529,10 @@ QString creationText(const TableColumns& t)
 
 // The lookups the register makes by something other than a row's id: a document's lines,
 // payments, references and events; the date windows of the daily report and the documents
-// list (in the list's order); the unsynchronised rows each push selects; payment references;
-// barcode scans, category contents and partners matched by their back-office key.
+// list (in the list's order); the highest number stored under a device's prefixes, of the
+// year where the numbers restart with it and of all years where they run on; the
+// unsynchronised rows each push selects; payment references; barcode scans, category contents
+// and partners matched by their back-office key.
 const QHash<QString, QList<QStringList>>& indexColumns()
 {
     static const QHash<QString, QList<QStringList>> map = {
@@ -539,15 +541,25 @@ const QHash<QString, QList<QStringList>>& indexColumns()
         {"categories_links", {{"cat_id", "order_num"}}},
         {"shifts", {{"synced"}, {"datetime_start"}}},
         {"deposits", {{"synced"}, {"deposit_datetime"}}},
-        {"invoices", {{"invoice_datetime", "doc_number"}, {"synced"}, {"furs_confirmed"}}},
+        {"invoices",
+         {{"invoice_datetime", "doc_number"},
+          {"pos_prefix", "business_premise_prefix", "doc_prefix", "doc_number"},
+          {"pos_prefix", "business_premise_prefix", "doc_number"},
+          {"synced"},
+          {"furs_confirmed"}}},
         {"invoices_content", {{"invoice_id"}}},
         {"invoices_payments",
          {{"invoice_id"}, {"info_datetime"}, {"payment_type", "info_datetime"}}},
         {"invoices_void_references", {{"invoice_id"}}},
         {"invoices_events", {{"invoice_id"}, {"synced"}}},
-        {"orders", {{"active"}}},
+        {"orders",
+         {{"active"}, {"pos_prefix", "doc_prefix", "doc_number"}, {"pos_prefix", "doc_number"}}},
         {"orders_content", {{"order_id"}}},
-        {"delivery_orders", {{"order_datetime", "doc_number"}, {"synced"}}},
+        {"delivery_orders",
+         {{"order_datetime", "doc_number"},
+          {"pos_prefix", "doc_prefix", "doc_number"},
+          {"pos_prefix", "doc_number"},
+          {"synced"}}},
         {"delivery_orders_content", {{"delivery_order_id"}}},
         {"payment_transactions", {{"reference_id"}, {"synced"}}},
         {"payment_transactions_bankart", {{"payment_trans_id"}}},
@@ -573,7 +585,24 @@ struct Index
     QList<TableSchema> entries;
     QHash<QString, QStringList> columns;
     QHash<QString, QSet<QString>> columnSets;
+    QHash<QString, QSet<QString>> numberColumns;
 };
+
+// SQLite's rules for the affinity of a declared type, in their order: INTEGER, TEXT, BLOB (or
+// none), REAL, else NUMERIC. The first, fourth and fifth make numbers of what they store.
+bool storesNumbers(const char* declaredType)
+{
+    const QString type = QString::fromLatin1(declaredType).toUpper();
+    if (type.contains(QLatin1String("INT"))) {
+        return true;
+    }
+    for (const char* text : {"CHAR", "CLOB", "TEXT"}) {
+        if (type.contains(QLatin1String(text))) {
+            return false;
+        }
+    }
+    return !type.isEmpty() && !type.contains(QLatin1String("BLOB"));
+}
 
 const Index& index()
 {
@@ -583,9 +612,14 @@ const Index& index()
             const QString table = QLatin1String(t.table);
             TableSchema entry{table, creationText(t), indexStatements(table)};
             QStringList names;
+            QSet<QString> numbers;
             for (const Column& c : t.columns) {
                 names << QLatin1String(c.name);
+                if (storesNumbers(c.type)) {
+                    numbers.insert(QLatin1String(c.name));
+                }
             }
+            idx.numberColumns.insert(entry.table, numbers);
             idx.columns.insert(entry.table, names);
             idx.columnSets.insert(entry.table, QSet<QString>(names.cbegin(), names.cend()));
             idx.entries << entry;
@@ -621,6 +655,12 @@ bool DatabaseSchema::hasColumn(const QString& table, const QString& column)
 {
     const auto it = index().columnSets.constFind(table);
     return it != index().columnSets.constEnd() && it->contains(column);
+}
+
+bool DatabaseSchema::storesNumbers(const QString& table, const QString& column)
+{
+    const auto it = index().numberColumns.constFind(table);
+    return it != index().numberColumns.constEnd() && it->contains(column);
 }
 
 QStringList DatabaseSchema::columnDefinitions(const QString& createStatement)

@@ -19,6 +19,9 @@ public:
     // The column names of `table` in their order; empty for a table outside the schema.
     static QStringList columnNames(const QString& table);
     static bool hasColumn(const QString& table, const QString& column);
+    // Whether the column's declared type makes numbers of what it stores (SQLite's INTEGER, REAL
+    // and NUMERIC affinities); false for a column outside the schema.
+    static bool storesNumbers(const QString& table, const QString& column);
 
     // The column definitions of a creation statement: the text between the parenthesis after
     // the table name and the last closing one, split at commas outside parentheses, trimmed.

@@ -34,8 +34,9 @@ public:
     // The same query for many rows: "sqlComplete" {columns: the names in order, rows: each
     // row a list of its values in that order} or "sqlError" {}; never within the call.
     void _sqlQueryRows(const QString& statement, const QVariantMap& values = {});
-    // "sqlProgress" {current, total} per row, then "sqlComplete" {last_id} ({} for no rows)
-    // or "sqlError" {}. Mode "truncate" empties and re-creates the table first.
+    // "sqlProgress" {current, total} before the first row, each hundredth of the rows and the
+    // last (every row of a hundred or fewer), then "sqlComplete" {last_id} ({} for no rows) or
+    // "sqlError" {}. Mode "truncate" empties and re-creates the table first.
     void _sqlAutoInsert(const QString& table, const QVariantList& rows, const QString& mode = {},
                         const QString& referenceField = QStringLiteral("id"));
     // "sqlComplete" {} or "sqlError" {}.

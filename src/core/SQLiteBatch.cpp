@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QVarLengthArray>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
 
@@ -69,30 +70,50 @@ std::optional<QList<qint64>> SQLiteBatch::insert(const QString& table, const QVa
 
     QList<qint64> ids;
     ids.reserve(maps.size());
+    // Rows mostly carry the same members: the statement of the row before is used again
+    // without its text being made and looked up anew.
+    QStringList lastNames;
+    sqlite3_stmt* stmt = nullptr;
+    QList<bool> numbers;
+    QStringList names;
+    QVariantList values;
+    QVarLengthArray<QByteArray, 24> texts;
     for (const QVariantMap& map : std::as_const(maps)) {
-        QStringList names, params;
-        QVariantList values;
+        names.clear();
+        values.clear();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             if (it.key() == QLatin1String("id") && SQLiteStatement::isNoValue(it.value())) {
                 continue;
             }
-            names << SQLiteStatement::quoted(it.key());
-            params << QStringLiteral("?");
+            names << it.key();
             values << it.value();
         }
         if (names.isEmpty()) {
             qCWarning(lcSql) << "insert refused: nothing to write into" << table;
             return d->fail();
         }
-        sqlite3_stmt* stmt =
-            d->cache.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(SQLiteStatement::quoted(table), names.join(QLatin1Char(',')),
-                                  params.join(QLatin1Char(','))));
-        if (!stmt) {
-            return d->fail();
+        if (!stmt || names != lastNames) {
+            QStringList quotedNames, params;
+            numbers.clear();
+            for (const QString& name : std::as_const(names)) {
+                quotedNames << SQLiteStatement::quoted(name);
+                params << QStringLiteral("?");
+                numbers << DatabaseSchema::storesNumbers(table, name);
+            }
+            stmt = d->cache.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(SQLiteStatement::quoted(table),
+                                         quotedNames.join(QLatin1Char(',')),
+                                         params.join(QLatin1Char(','))));
+            if (!stmt) {
+                return d->fail();
+            }
+            lastNames = names;
         }
+        // The texts bound stay here until the step.
+        texts.resize(values.size());
         for (int i = 0; i < values.size(); ++i) {
-            if (SQLiteStatement::bindValue(stmt, i + 1, values[i]) != SQLITE_OK) {
+            if (SQLiteStatement::bindForColumn(stmt, i + 1, values[i], numbers[i], texts[i]) !=
+                SQLITE_OK) {
                 return d->fail();
             }
         }

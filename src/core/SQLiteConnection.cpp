@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
 
@@ -64,10 +67,17 @@ int bindNamed(sqlite3_stmt* stmt, const QString& name, const QVariant& value)
 
 } // namespace
 
-// The statements of one upsert: the lookup, and an insert and an update per set of columns.
+// The statements of one upsert: the lookup, and an insert and an update per set of columns,
+// each with which of its parameters go to columns that store numbers.
 class SQLiteConnection::UpsertStatements
 {
 public:
+    struct Prepared
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QList<bool> numbers;
+    };
+
     UpsertStatements(sqlite3* db, QString tableName, QString referenceColumn)
         : table(std::move(tableName)), reference(std::move(referenceColumn)), m_cache(db)
     {
@@ -82,51 +92,73 @@ public:
         return m_lookup;
     }
 
-    sqlite3_stmt* insert(const QStringList& columns)
+    const Prepared* insert(const QStringList& columns)
     {
-        if (sqlite3_stmt* s = m_inserts.value(columns)) {
-            return s;
+        // Rows of one upsert mostly carry the same members: the last statement is tried first.
+        if (m_lastInsert && columns == m_lastInsertColumns) {
+            return m_lastInsert;
         }
-        QStringList names, params;
-        for (const QString& c : columns) {
-            names << quoted(c);
-            params << QLatin1Char(':') + c;
+        const Prepared* found = find(m_inserts, columns, [this, &columns] {
+            QStringList names, params;
+            for (const QString& c : columns) {
+                names << quoted(c);
+                params << QLatin1Char(':') + c;
+            }
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+        });
+        if (found) {
+            m_lastInsert = found;
+            m_lastInsertColumns = columns;
         }
-        sqlite3_stmt* s = m_cache.get(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoted(table), names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
-        if (s) {
-            m_inserts.insert(columns, s);
-        }
-        return s;
+        return found;
     }
 
-    sqlite3_stmt* update(const QStringList& columns)
+    const Prepared* update(const QStringList& columns)
     {
-        if (sqlite3_stmt* s = m_updates.value(columns)) {
-            return s;
-        }
-        QStringList sets;
-        for (const QString& c : columns) {
-            sets << quoted(c) + QStringLiteral(" = :") + c;
-        }
-        sqlite3_stmt* s = m_cache.get(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
-                .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference));
-        if (s) {
-            m_updates.insert(columns, s);
-        }
-        return s;
+        return find(m_updates, columns, [this, &columns] {
+            QStringList sets;
+            for (const QString& c : columns) {
+                sets << quoted(c) + QStringLiteral(" = :") + c;
+            }
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%4")
+                .arg(quoted(table), sets.join(QLatin1Char(',')), quoted(reference), reference);
+        });
     }
 
     const QString table;
     const QString reference;
 
 private:
+    template <typename Text>
+    const Prepared* find(QHash<QStringList, Prepared*>& made, const QStringList& columns, Text text)
+    {
+        if (Prepared* p = made.value(columns)) {
+            return p;
+        }
+        sqlite3_stmt* s = m_cache.get(text());
+        if (!s) {
+            return nullptr;
+        }
+        auto p = std::make_unique<Prepared>();
+        p->stmt = s;
+        for (const QString& c : columns) {
+            p->numbers << DatabaseSchema::storesNumbers(table, c);
+        }
+        // An update's last parameter is the reference value.
+        p->numbers << DatabaseSchema::storesNumbers(table, reference);
+        made.insert(columns, p.get());
+        m_owned.push_back(std::move(p));
+        return m_owned.back().get();
+    }
+
     StatementCache m_cache;
     sqlite3_stmt* m_lookup = nullptr;
-    QHash<QStringList, sqlite3_stmt*> m_inserts;
-    QHash<QStringList, sqlite3_stmt*> m_updates;
+    QHash<QStringList, Prepared*> m_inserts;
+    QHash<QStringList, Prepared*> m_updates;
+    std::vector<std::unique_ptr<Prepared>> m_owned;
+    const Prepared* m_lastInsert = nullptr;
+    QStringList m_lastInsertColumns;
 };
 
 SQLiteConnection::SQLiteConnection(Sink sink) : m_sink(std::move(sink)) {}
@@ -321,18 +353,25 @@ bool SQLiteConnection::writeRow(UpsertStatements& statements, const QVariantMap&
         qCWarning(lcSql) << "nothing to write into" << table;
         return false;
     }
-    sqlite3_stmt* stmt = inserting ? statements.insert(columns) : statements.update(columns);
-    if (!stmt) {
+    const UpsertStatements::Prepared* prepared =
+        inserting ? statements.insert(columns) : statements.update(columns);
+    if (!prepared) {
         return false;
     }
-    // Parameters are numbered in the order the columns name them.
+    sqlite3_stmt* stmt = prepared->stmt;
+    // Parameters are numbered in the order the columns name them; the texts bound stay here
+    // until the step.
+    QVarLengthArray<QByteArray, 24> texts(columns.size() + 1);
     for (int i = 0; i < columns.size(); ++i) {
-        if (bindValue(stmt, i + 1, values[i]) != SQLITE_OK) {
+        if (Statement::bindForColumn(stmt, i + 1, values[i], prepared->numbers[i], texts[i]) !=
+            SQLITE_OK) {
             return false;
         }
     }
+    const int refIndex = static_cast<int>(columns.size());
     if (!inserting &&
-        bindValue(stmt, static_cast<int>(columns.size()) + 1, refValue) != SQLITE_OK) {
+        Statement::bindForColumn(stmt, refIndex + 1, refValue, prepared->numbers[refIndex],
+                                 texts[refIndex]) != SQLITE_OK) {
         return false;
     }
     const int rc = sqlite3_step(stmt);
@@ -411,8 +450,13 @@ void SQLiteConnection::runUpsert(const QString& table, const QVariantList& rows,
     UpsertStatements statements(m_db, table, reference);
     qint64 lastWritten = 0;
     const int total = static_cast<int>(maps.size());
+    // What shows the progress changes at most with every hundredth of the rows: the first row,
+    // each hundredth and the last are reported, each before it is written.
+    const int step = std::max(1, total / 100);
     for (int i = 0; i < total; ++i) {
-        progress(i + 1, total);
+        if (i == 0 || (i + 1) % step == 0 || i + 1 == total) {
+            progress(i + 1, total);
+        }
         if (!writeRow(statements, maps[i], &lastWritten)) {
             if (truncate) {
                 exec(QStringLiteral("ROLLBACK"));

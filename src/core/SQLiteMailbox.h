@@ -24,7 +24,8 @@ public:
     // UI thread: ends the hold; the caller keeps the returned reference for as long as it
     // still uses the object.
     static std::shared_ptr<void> release(const void* object);
-    // UI thread: whether any database object still has an operation without its final answer.
+    // UI thread: whether any database object still has an operation without its final answer
+    // (or a worker task its result, WorkerTask).
     static bool busy();
 
     ~SQLiteMailbox() override;

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <cmath>
+
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
 
 SQLiteStatement::Cache::~Cache()
@@ -64,6 +66,44 @@ int SQLiteStatement::bindValue(sqlite3_stmt* stmt, int index, const QVariant& va
     const QByteArray text = NumberText::fromVariant(value).toUtf8();
     return sqlite3_bind_text(stmt, index, text.isNull() ? "" : text.constData(),
                              static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+int SQLiteStatement::bindForColumn(sqlite3_stmt* stmt, int index, const QVariant& value,
+                                   bool numberColumn, QByteArray& keep)
+{
+    if (!value.isValid() || value.isNull()) {
+        return sqlite3_bind_null(stmt, index);
+    }
+    if (numberColumn) {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+            return sqlite3_bind_int64(stmt, index, value.toLongLong());
+        case QMetaType::Bool:
+            return sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            constexpr double kExactWhole = 9007199254740992.0; // 2^53
+            const double v = value.toDouble();
+            if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < kExactWhole) {
+                return sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(v));
+            }
+            if (std::isfinite(v) && std::trunc(v) != v) {
+                return sqlite3_bind_double(stmt, index, v);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    keep = NumberText::fromVariant(value).toUtf8();
+    return sqlite3_bind_text(stmt, index, keep.isNull() ? "" : keep.constData(),
+                             static_cast<int>(keep.size()), SQLITE_STATIC);
 }
 
 QVariant SQLiteStatement::columnValue(sqlite3_stmt* stmt, int col)

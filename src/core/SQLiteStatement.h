@@ -37,6 +37,13 @@ public:
     // Every value goes in as its text form so that the column's declared type converts it as
     // it would a quoted literal; null stays NULL. The text is bound exactly as given.
     static int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+    // The same for a column whose declared type makes numbers of what it stores: a whole
+    // number (also a double without fraction below 2^53) or a finite double goes in as that
+    // number, which the column stores just as it would store the number's text, without the
+    // round trip through it. A text is bound from `keep`, which must outlive the statement's
+    // step.
+    static int bindForColumn(sqlite3_stmt* stmt, int index, const QVariant& value,
+                             bool numberColumn, QByteArray& keep);
     static QVariant columnValue(sqlite3_stmt* stmt, int col);
     // Runs exactly one statement with its named values bound; its rows, each a record keyed by
     // column name, or nothing when it fails, names a value not given or holds a second

@@ -1,9 +1,12 @@
 #include "SyncFixture.h"
 
 #include "backoffice/ReplyGuard.h"
+#include "backoffice/Sync/Sync.h"
 #include "backoffice/Sync/SyncStep.h"
 #include "backoffice/ZelvikAPI.h"
 #include "core/Settings.h"
+
+#include "support/LoopTurns.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -169,3 +172,37 @@ TEST_F(SyncPullTest, AFailedRefillLeavesTheOldTableWhole)
 }
 
 } // namespace
+
+// A catalogue large enough that finding its lists takes many turns of the loop.
+class LargeCatalogueTest : public SyncFixture
+{
+protected:
+    void SetUp() override { startWith({"--catalogue", "20000"}); }
+};
+
+// The lists of the catalogue are found beside the UI thread: between the reply's answer and the
+// first row's status the UI thread keeps its turns (none, were they scanned at once).
+TEST_F(LargeCatalogueTest, TheCatalogueIsScannedWhileTheUiThreadKeepsTurning)
+{
+    LoopTurns turns;
+    int turnsAtReply = -1;
+    int turnsAtUpdating = -1;
+    int key = 0;
+    ZelvikAPI::addEventListener("complete", &key, [&](const CustomEvent& e) {
+        if (e.params().value("data").typeId() == QMetaType::QByteArray) {
+            turnsAtReply = turns.count();
+        }
+    });
+    Sync::addEventListener("syncStatus", &key, [&](const CustomEvent& e) {
+        if (turnsAtUpdating < 0 && e.params().value("text") == "Updating Articles...") {
+            turnsAtUpdating = turns.count();
+        }
+    });
+    const Run r = sync({"articles"});
+    ZelvikAPI::removeAllListeners(&key);
+    Sync::removeAllListeners(&key);
+    ASSERT_EQ(r.finalType(), "syncComplete") << r.statuses().join("\n").toStdString();
+    ASSERT_GE(turnsAtReply, 0);
+    EXPECT_GT(turnsAtUpdating, turnsAtReply);
+    EXPECT_EQ(count("articles"), 20000);
+}

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include "support/EventLoop.h"
+#include "support/LoopTurns.h"
 #include "support/TempDataDir.h"
 #include "support/WarningLog.h"
 
@@ -128,6 +129,41 @@ TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)
     EXPECT_EQ(action.value("fields").toMap().value("device_id"), ZelvikAPI::_deviceID());
     EXPECT_EQ(action.value("fields").toMap().value("device_code"), BackofficeSim::demoCode());
     EXPECT_EQ(action.value("user_agent"), "Zelvik POS v" + Settings::_appVer());
+}
+
+// The text of a reply is read beside the UI thread: between the last bytes arriving and the
+// answer, the UI thread keeps its turns (it would have none, were the text scanned at once),
+// and the answer is what it was, for a reply kept as text and for one made into records.
+TEST_F(ZelvikApiTest, TheReplyIsReadWhileTheUiThreadKeepsTurning)
+{
+    ASSERT_TRUE(connectDemo());
+    for (const bool raw : {true, false}) {
+        EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
+        LoopTurns turns;
+        int turnsAtLastBytes = -1;
+        int turnsAtAnswer = -1;
+        int key = 0;
+        ZelvikAPI::addEventListener("progress", &key, [&](const CustomEvent& e) {
+            if (e.params().value("bytes_loaded") == e.params().value("bytes_total")) {
+                turnsAtLastBytes = turns.count();
+            }
+        });
+        ZelvikAPI::addEventListener("complete", &key,
+                                    [&](const CustomEvent&) { turnsAtAnswer = turns.count(); });
+        ASSERT_TRUE(ZelvikAPI::_call_action("get_articles", {}, raw));
+        const auto e = waitOutcome(rec);
+        ZelvikAPI::removeAllListeners(&key);
+        ASSERT_TRUE(e && e->type() == "complete") << raw;
+        ASSERT_GE(turnsAtLastBytes, 0) << raw;
+        EXPECT_GT(turnsAtAnswer, turnsAtLastBytes) << "raw " << raw;
+        const QVariant data = e->params().value("data");
+        if (raw) {
+            ASSERT_EQ(data.typeId(), QMetaType::QByteArray);
+            EXPECT_TRUE(data.toByteArray().startsWith('{'));
+        } else {
+            EXPECT_EQ(data.toMap().value("arts").toList().size(), 41);
+        }
+    }
 }
 
 TEST_F(ZelvikApiTest, ValuesArePercentEncoded)

@@ -6,9 +6,11 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "support/RawSqlite.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -241,4 +243,106 @@ TEST_F(DocumentNumberingTest, UnreadableStoreIsAnError)
     const CustomEvent e = run(Seq::DeliveryOrders);
     EXPECT_EQ(e.type(), "numberError");
     EXPECT_EQ(Settings::text(SettingsKeys::delivery_orders_doc_last_year), "2020");
+}
+
+namespace {
+
+// The highest stored number as the lookup finds it, and the virtual machine steps it took.
+std::pair<qint64, int> highestWithSteps(RawSqlite& raw, const DocumentNumbering::Lookup& lookup)
+{
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw.handle(), lookup.statement.toUtf8(), -1, &s, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw.handle());
+    for (auto it = lookup.values.cbegin(); it != lookup.values.cend(); ++it) {
+        const QByteArray text = it.value().toString().toUtf8();
+        sqlite3_bind_text(s, sqlite3_bind_parameter_index(s, (":" + it.key()).toUtf8()),
+                          text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const std::pair<qint64, int> out{sqlite3_column_int64(s, 0),
+                                     sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0)};
+    sqlite3_finalize(s);
+    return out;
+}
+
+} // namespace
+
+// The highest stored number is found through an index: the lookup reads the same few entries
+// whether the file holds a hundred documents or thousands (of this and earlier years, of this
+// and other devices and premises), and finds what reading them all finds.
+TEST_F(DocumentNumberingTest, TheHighestStoredNumberIsFoundWithoutReadingEveryDocument)
+{
+    FakeClockScope clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    struct Case
+    {
+        Seq sequence;
+        const char* table;
+        const char* reset;
+    };
+    const Case cases[] = {
+        {Seq::Invoices, "invoices", "1"},
+        {Seq::Invoices, "invoices", "0"},
+        {Seq::DeliveryOrders, "delivery_orders", "1"},
+        {Seq::DeliveryOrders, "delivery_orders", "0"},
+        {Seq::Orders, "orders", "1"},
+        {Seq::Orders, "orders", "0"},
+    };
+    RawSqlite raw;
+    // Documents numbered from..to: every fourth of the year before, every fifth of another
+    // device, every seventh invoice of another premise; the highest numbers of the device are
+    // last year's.
+    auto fill = [&raw](int from, int to) {
+        for (const char* table : {"invoices", "delivery_orders", "orders"}) {
+            const bool invoices = QString(table) == "invoices";
+            ASSERT_TRUE(raw.exec(
+                QString("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                        "< %2) INSERT INTO %3 (doc_number, doc_prefix, pos_prefix%4) SELECT "
+                        "CASE WHEN i % 4 = 0 THEN i + 100000 ELSE i END, CASE WHEN i % 4 = 0 "
+                        "THEN '2025' ELSE '2026' END, CASE WHEN i % 5 = 0 THEN 'C7' ELSE 'B2' "
+                        "END%5 FROM n")
+                    .arg(from)
+                    .arg(to)
+                    .arg(table)
+                    .arg(invoices ? ", business_premise_prefix" : "")
+                    .arg(invoices ? ", CASE WHEN i % 7 = 0 THEN 'PP9' ELSE 'PP1' END" : "")))
+                << raw.error().toStdString();
+        }
+    };
+    auto everyRow = [&raw](const Case& c, bool reset) {
+        QString sql = QString("SELECT MAX(CAST(doc_number AS INTEGER)) FROM %1 WHERE pos_prefix = "
+                              "'B2'")
+                          .arg(c.table);
+        if (c.sequence == Seq::Invoices) {
+            sql += " AND business_premise_prefix = 'PP1'";
+        }
+        if (reset) {
+            sql += " AND doc_prefix = '2026'";
+        }
+        return raw.column(sql).value_or(QVariantList{}).value(0).toLongLong();
+    };
+    fill(1, 100);
+    QList<int> fewSteps;
+    for (const Case& c : cases) {
+        Settings::_writeLocalSettings(SettingsKeys::doc_fy_reset, c.reset);
+        const auto [highest, steps] =
+            highestWithSteps(raw, DocumentNumbering::highestStored(c.sequence, "2026"));
+        EXPECT_EQ(highest, everyRow(c, QString(c.reset) == "1")) << c.table << " reset " << c.reset;
+        fewSteps << steps;
+    }
+    fill(101, 5000);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Settings::_writeLocalSettings(SettingsKeys::doc_fy_reset, c.reset);
+        const auto [highest, steps] =
+            highestWithSteps(raw, DocumentNumbering::highestStored(c.sequence, "2026"));
+        EXPECT_EQ(highest, everyRow(c, QString(c.reset) == "1")) << c.table << " reset " << c.reset;
+        EXPECT_LE(steps, fewSteps.at(static_cast<qsizetype>(i)) + 5)
+            << c.table << " reset " << c.reset << ": read the documents";
+    }
+    // The lookup is the one a number is taken with.
+    Settings::_writeLocalSettings(SettingsKeys::doc_fy_reset, "1");
+    const CustomEvent e = run(Seq::Invoices);
+    ASSERT_EQ(e.type(), "numberTaken");
+    EXPECT_EQ(e.params().value("doc_number").toLongLong(), everyRow(cases[0], true) + 1);
 }

@@ -26,6 +26,8 @@ const QStringList kIndexes = {
     "deposits(synced)",
     "deposits(deposit_datetime)",
     "invoices(invoice_datetime,doc_number)",
+    "invoices(pos_prefix,business_premise_prefix,doc_prefix,doc_number)",
+    "invoices(pos_prefix,business_premise_prefix,doc_number)",
     "invoices(synced)",
     "invoices(furs_confirmed)",
     "invoices_content(invoice_id)",
@@ -36,8 +38,12 @@ const QStringList kIndexes = {
     "invoices_events(invoice_id)",
     "invoices_events(synced)",
     "orders(active)",
+    "orders(pos_prefix,doc_prefix,doc_number)",
+    "orders(pos_prefix,doc_number)",
     "orders_content(order_id)",
     "delivery_orders(order_datetime,doc_number)",
+    "delivery_orders(pos_prefix,doc_prefix,doc_number)",
+    "delivery_orders(pos_prefix,doc_number)",
     "delivery_orders(synced)",
     "delivery_orders_content(delivery_order_id)",
     "payment_transactions(reference_id)",
@@ -245,13 +251,30 @@ TEST(Indexes, TheRegistersLookupsSearchInsteadOfScanning)
         {"unsynchronised partners", "SELECT * FROM partners WHERE synced = 0 ORDER BY id"},
         {"partner by key", "SELECT id FROM partners WHERE sync_key = 'k1'"},
         {"barcode", "SELECT * FROM articles WHERE bar_code = '3830000000017'"},
+        {"next invoice number, restarting with the year",
+         "SELECT MAX(doc_number) AS n FROM invoices WHERE pos_prefix = 'B2' AND "
+         "business_premise_prefix = 'PP1' AND doc_prefix = '2026'"},
+        {"next invoice number, running on",
+         "SELECT MAX(doc_number) AS n FROM invoices WHERE pos_prefix = 'B2' AND "
+         "business_premise_prefix = 'PP1'"},
+        {"next delivery order number, restarting with the year",
+         "SELECT MAX(doc_number) AS n FROM delivery_orders WHERE pos_prefix = 'B2' AND "
+         "doc_prefix = '2026'"},
+        {"next delivery order number, running on",
+         "SELECT MAX(doc_number) AS n FROM delivery_orders WHERE pos_prefix = 'B2'"},
+        {"next open order number, restarting with the year",
+         "SELECT MAX(doc_number) AS n FROM orders WHERE pos_prefix = 'B2' AND doc_prefix = "
+         "'2026'"},
+        {"next open order number, running on",
+         "SELECT MAX(doc_number) AS n FROM orders WHERE pos_prefix = 'B2'"},
         {"category",
          "SELECT a.* FROM categories_links l LEFT JOIN articles a ON a.id = l.art_id WHERE "
          "l.cat_id = 2 ORDER BY l.order_num ASC"},
     };
     RawSqlite raw;
-    // "SCAN t" alone reads the whole table; "SCAN t USING INDEX" walks an index in order.
-    const QRegularExpression fullScan("^SCAN \\w+$");
+    // "SCAN t" alone reads the whole table; "SCAN t USING INDEX" walks an index in order. A
+    // highest value with no index to take it from reads the whole table too, shown as "SEARCH t".
+    const QRegularExpression fullScan("^(SCAN|SEARCH) \\w+$");
     for (const auto& [what, sql] : cases) {
         const QStringList steps = plan(raw, sql);
         ASSERT_FALSE(steps.isEmpty()) << what;

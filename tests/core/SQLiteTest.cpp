@@ -1,4 +1,5 @@
 #include "core/SQLite.h"
+#include "core/NumberText.h"
 #include "support/RawSqlite.h"
 
 #include "platform/AppPaths.h"
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -351,6 +354,75 @@ TEST_F(SQLiteTest, ValuesAreStoredExactlyAsGiven)
     EXPECT_EQ(SQLite::_escapeQuotes(text).toString(), "Gostilna Pri Janezu  C:logn");
     EXPECT_EQ(SQLite::_escapeQuotes(12.5), QVariant(12.5));
     EXPECT_FALSE(SQLite::_escapeQuotes(QVariant()).isValid());
+}
+
+// Whatever the kind of a value, an upsert and a transaction's insert store it as its text would
+// be stored, in columns that store numbers (whole, decimal, declared INTEGER) and in those that
+// store text: same type, same value to the last digit.
+TEST_F(SQLiteTest, EveryKindOfValueIsStoredAsItsTextWouldBe)
+{
+    const QList<std::pair<const char*, QVariant>> values = {
+        {"int", 5},
+        {"negative long", qint64(-7000000000)},
+        {"whole double", 3.0},
+        {"negative zero", -0.0},
+        {"decimal", 1.25},
+        {"decimal with every digit", 0.1 + 0.2},
+        {"tiny", 1e-7},
+        {"large whole double", 1e20},
+        {"beyond 2^53", 9007199254740993.0},
+        {"not a number", std::nan("")},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"bool", true},
+        {"unsigned beyond signed", quint64(18446744073709551615ULL)},
+        {"numeric text", "7.50"},
+        {"text", "abc"},
+    };
+    // price DECIMAL(18,6), vat_id INTEGER, type TINYINT(1), code CHAR(50).
+    const QStringList columns = {"price", "vat_id", "type", "code"};
+    RawSqlite raw;
+    auto stored = [&raw, &columns](qint64 id) {
+        QStringList out;
+        for (const QString& c : columns) {
+            out << raw.texts(QString("SELECT typeof(%1) || ':' || quote(%1) FROM articles "
+                                     "WHERE id = %2")
+                                 .arg(c)
+                                 .arg(id));
+        }
+        return out;
+    };
+    qint64 id = 0;
+    for (const auto& [what, value] : values) {
+        QStringList asText;
+        for (const QString& c : columns) {
+            asText << c + " = '" + NumberText::fromVariant(value) + "'";
+        }
+        const qint64 byText = ++id;
+        raw.execOrFail(QString("INSERT INTO articles (id) VALUES (%1)").arg(byText));
+        raw.execOrFail(
+            QString("UPDATE articles SET %1 WHERE id = %2").arg(asText.join(", ")).arg(byText));
+        QVariantMap row{{"id", ++id}};
+        for (const QString& c : columns) {
+            row.insert(c, value);
+        }
+        const qint64 byUpsert = id;
+        ASSERT_EQ(upsert(db, "articles", {row}).final(), "sqlComplete") << what;
+        row.insert("id", ++id);
+        const qint64 byBatch = id;
+        ASSERT_EQ(run(db,
+                      [&] {
+                          db->_sqlTransaction([row](SQLiteBatch& b) {
+                              return b.insert("articles", {row}).has_value();
+                          });
+                      })
+                      .final(),
+                  "sqlComplete")
+            << what;
+        EXPECT_EQ(stored(byUpsert).join(" ").toStdString(), stored(byText).join(" ").toStdString())
+            << what;
+        EXPECT_EQ(stored(byBatch).join(" ").toStdString(), stored(byText).join(" ").toStdString())
+            << what;
+    }
 }
 
 TEST_F(SQLiteTest, ProgressPrecedesEachRowAndAFailureKeepsTheRowsBeforeIt)

@@ -74,8 +74,13 @@ TEST(SQLiteWorker, ALargeRefillReportsProgressWhileItRunsAndFramesGoOn)
         }
     });
     EventRecorder finals(db->dispatcher(), kFinals);
+    // The first row, each hundredth of the rows and the last: what a count on the screen needs.
+    QList<int> expected{1};
+    for (int n = kRows / 100; n <= kRows; n += kRows / 100) {
+        expected << n;
+    }
     db->addEventListener("sqlComplete", &key, [&](const CustomEvent&) {
-        finalBeforeProgress = progress.size() < kRows;
+        finalBeforeProgress = progress.size() < expected.size();
     });
     db->_sqlAutoInsert("articles", articles(kRows, "new"), "truncate");
     const auto done = finals.waitFor(kFinals, 60000);
@@ -86,9 +91,9 @@ TEST(SQLiteWorker, ALargeRefillReportsProgressWhileItRunsAndFramesGoOn)
     EXPECT_EQ(done->type(), "sqlComplete");
     EXPECT_EQ(done->params().value("last_id").toInt(), kRows);
     EXPECT_FALSE(finalBeforeProgress);
-    ASSERT_EQ(progress.size(), kRows);
-    for (int i = 0; i < kRows; ++i) {
-        ASSERT_EQ(progress[i].current, i + 1);
+    ASSERT_EQ(progress.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(progress[i].current, expected[i]);
         ASSERT_EQ(progress[i].total, kRows);
     }
     EXPECT_EQ(visibleAtFirst, QStringList({"before"}));

@@ -2,6 +2,7 @@
 
 #include "backoffice/ArticleSearchIndex.h"
 #include "backoffice/Sync/SyncValues.h"
+#include "core/WorkerTask.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -42,6 +43,29 @@ QVariantMap linkRow(const QJsonObject& l)
     return row;
 }
 
+using Lists = SyncArticles::Lists;
+
+// The three lists of the reply's data; none when one is missing or is no list.
+std::optional<Lists> findLists(const QByteArray& json)
+{
+    const auto members = JsonScan::members(json, {0, json.size()});
+    QHash<QString, QList<JsonScan::Span>> lists;
+    for (const auto& [key, span] : members.value_or(QList<std::pair<QString, JsonScan::Span>>{})) {
+        if (key == QLatin1String("arts") || key == QLatin1String("cats") ||
+            key == QLatin1String("links")) {
+            const auto elements = JsonScan::elements(json, span);
+            if (elements) {
+                lists.insert(key, *elements);
+            }
+        }
+    }
+    if (lists.size() != 3) {
+        return std::nullopt;
+    }
+    return Lists{lists.value(QStringLiteral("arts")), lists.value(QStringLiteral("cats")),
+                 lists.value(QStringLiteral("links"))};
+}
+
 } // namespace
 
 void SyncArticles::_exec()
@@ -55,57 +79,57 @@ void SyncArticles::_exec()
                 return;
             }
             const QByteArray json = data.toByteArray();
-            const auto members = JsonScan::members(json, {0, json.size()});
-            // All three lists or no table is touched.
-            QHash<QString, QList<JsonScan::Span>> lists;
-            for (const auto& [key, span] :
-                 members.value_or(QList<std::pair<QString, JsonScan::Span>>{})) {
-                if (key == QLatin1String("arts") || key == QLatin1String("cats") ||
-                    key == QLatin1String("links")) {
-                    const auto elements = JsonScan::elements(json, span);
-                    if (elements) {
-                        lists.insert(key, *elements);
+            // The lists of a large catalogue take longer to find than a frame lasts.
+            WorkerTask::run<std::optional<Lists>>(
+                [json] { return findLists(json); },
+                [this, weak, json](const std::optional<Lists>& lists) {
+                    if (weak.lock()) {
+                        refillAll(json, lists);
                     }
-                }
-            }
-            if (lists.size() != 3) {
-                fail();
-                return;
-            }
-            const QList<JsonScan::Span> arts = lists.value(QStringLiteral("arts"));
-            const QList<JsonScan::Span> cats = lists.value(QStringLiteral("cats"));
-            const QList<JsonScan::Span> links = lists.value(QStringLiteral("links"));
-            auto progress = [this](const QString& key) {
-                return [this, key](qint64 current, qint64 total) {
-                    status(key, current < total ? progressText(current, total)
-                                                : tr(QStringLiteral("sync_ok")));
-                };
-            };
-            status(QStringLiteral("sync_articles_updating"));
-            ArticleSearchIndex::_invalidate([=, this] {
-                if (!weak.lock()) {
-                    return;
-                }
-                refillFromJson(
-                    QStringLiteral("articles"), json, arts, articleRow,
-                    progress(QStringLiteral("sync_articles_updating")), [=, this] {
-                        status(QStringLiteral("sync_categories_updating"));
-                        refillFromJson(
-                            QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
-                                status(QStringLiteral("sync_categories_linking"));
-                                refillFromJson(QStringLiteral("categories_links"), json, links,
-                                               linkRow,
-                                               progress(QStringLiteral("sync_categories_linking")),
-                                               [this, weak] {
-                                                   ArticleSearchIndex::_rebuild([this, weak](bool) {
-                                                       if (weak.lock()) {
-                                                           complete();
-                                                       }
-                                                   });
-                                               });
-                            });
-                    });
-            });
+                });
         },
         true);
+}
+
+void SyncArticles::refillAll(const QByteArray& json, const std::optional<Lists>& lists)
+{
+    // All three lists or no table is touched.
+    if (!lists) {
+        fail();
+        return;
+    }
+    std::weak_ptr<SyncStep> weak = weak_from_this();
+    const QList<JsonScan::Span> arts = lists->arts;
+    const QList<JsonScan::Span> cats = lists->cats;
+    const QList<JsonScan::Span> links = lists->links;
+    auto progress = [this](const QString& key) {
+        return [this, key](qint64 current, qint64 total) {
+            status(key,
+                   current < total ? progressText(current, total) : tr(QStringLiteral("sync_ok")));
+        };
+    };
+    status(QStringLiteral("sync_articles_updating"));
+    ArticleSearchIndex::_invalidate([=, this] {
+        if (!weak.lock()) {
+            return;
+        }
+        refillFromJson(
+            QStringLiteral("articles"), json, arts, articleRow,
+            progress(QStringLiteral("sync_articles_updating")), [=, this] {
+                status(QStringLiteral("sync_categories_updating"));
+                refillFromJson(
+                    QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
+                        status(QStringLiteral("sync_categories_linking"));
+                        refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
+                                       progress(QStringLiteral("sync_categories_linking")),
+                                       [this, weak] {
+                                           ArticleSearchIndex::_rebuild([this, weak](bool) {
+                                               if (weak.lock()) {
+                                                   complete();
+                                               }
+                                           });
+                                       });
+                    });
+            });
+    });
 }
