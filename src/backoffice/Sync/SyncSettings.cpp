@@ -145,12 +145,13 @@ void SyncSettings::_exec()
 
 void SyncSettings::readFloors(const QVariantMap& data)
 {
-    // The highest numbers issued here this year under the prefixes the reply puts in force.
+    // The highest numbers issued here this year under the prefixes the reply puts in force;
+    // doc_number is an INTEGER column, so its plain highest value comes from the numbering index.
     const int year = Clock::now().date().year();
     const QString docFormat = SyncValues::text(data.value(QStringLiteral("doc_format")));
-    QString invoices = QStringLiteral(
-        "SELECT MAX(CAST(doc_number AS INTEGER)) AS n FROM invoices WHERE doc_prefix = :year "
-        "AND pos_prefix = :pos");
+    QString invoices =
+        QStringLiteral("SELECT MAX(doc_number) AS n FROM invoices WHERE doc_prefix = :year "
+                       "AND pos_prefix = :pos");
     QVariantMap values{
         {QStringLiteral("year"), QString::number(year)},
         {QStringLiteral("pos"), SyncValues::text(data.value(QStringLiteral("doc_prefix")))}};
@@ -165,9 +166,8 @@ void SyncSettings::readFloors(const QVariantMap& data)
                   rows.value(0).toMap().value(QStringLiteral("n")).toLongLong();
               QVariantMap deliveryValues = values;
               deliveryValues.remove(QStringLiteral("bp"));
-              query(QStringLiteral(
-                        "SELECT MAX(CAST(doc_number AS INTEGER)) AS n FROM delivery_orders "
-                        "WHERE doc_prefix = :year AND pos_prefix = :pos"),
+              query(QStringLiteral("SELECT MAX(doc_number) AS n FROM delivery_orders "
+                                   "WHERE doc_prefix = :year AND pos_prefix = :pos"),
                     deliveryValues,
                     whileAliveCall(
                         weak_from_this(), [this, data, invoiceMax](const QVariantList& found) {
