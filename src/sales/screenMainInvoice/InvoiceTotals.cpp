@@ -49,7 +49,19 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     const QSizeF small(kActionW, Theme::touchTarget);
     m_printOrder = new CustomButton(QStringLiteral("print_order_button"), small,
                                     CustomButton::Look::Neutral, true, 4, m_actions);
-    m_printOrder->_changeText(QStringLiteral("⎙"));
+    // A printer drawn in code: the UI font has no printer sign.
+    const qreal mid = kActionW / 2;
+    auto* paperIn = new RectShape(14, 8, Theme::textOnDark, 1, m_printOrder);
+    paperIn->setPos(mid - 7, 15);
+    auto* body = new RectShape(26, 12, Theme::textOnDark, 3, m_printOrder);
+    body->setPos(mid - 13, 22);
+    auto* paperOut = new RectShape(14, 9, Theme::textOnDark, 1, m_printOrder);
+    paperOut->setPos(mid - 7, 33);
+    auto* slot = new RectShape(18, 2, Theme::panel, 0, m_printOrder);
+    slot->setPos(mid - 9, 31);
+    for (RectShape* part : {paperIn, body, paperOut, slot}) {
+        part->setMouseEnabled(false);
+    }
     m_drawer = new CustomButton(QStringLiteral("drawer_button"), small, CustomButton::Look::Neutral,
                                 true, 4, m_actions);
     m_drawer->_changeText(QStringLiteral("⇩"));
