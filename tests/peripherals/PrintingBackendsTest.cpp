@@ -436,11 +436,7 @@ TEST_F(PrintingTerminal, LinesReachTheTerminalInThePrintCharacterSet)
 {
     ASSERT_TRUE(startTerminal());
     EventRecorder rec(Printing::dispatcher(), kOutcomes);
-    Printing::_printExec(invoiceTemplate(), PrintingDemo::invoiceData());
-    const auto done = outcome(rec, 20000);
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->type(), "printComplete")
-        << done->params().value("msg").toString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(printDemoInvoice(rec, 20000));
     const QString text = log();
     for (const char* line : {"| 1A002 čćžšđ ąęłńóśźż ĄĘŁŃÓŚŹŻ", "| 1Łódź Żółć d.o.o.",
                              "| 1              Želvik d.o.o.", "| 1A003 Cr├Ęme br├╗l├ęe ├ę",
