@@ -8,6 +8,7 @@
 #include "shell/MsgDialog.h"
 #include "shell/ScrollList.h"
 #include "shell/ScrollListItem.h"
+#include "support/PublishedStage.h"
 #include "support/SceneDriver.h"
 #include "support/SceneRenderer.h"
 #include "ui/RectShape.h"
@@ -59,12 +60,7 @@ struct ListStage
     explicit ListStage(int rows)
     {
         Clock::setBackend(&clock);
-        stage = std::make_unique<Stage>(OsInfo::Linux);
-        stage->resize(QSize(960, 720));
-        GlobalStore::setObject(GlobalStore::STAGE, stage.get());
-        GlobalStore::setScale(1, 960, 720);
-        GlobalStore::set(GlobalStore::SLIDER_USE_BITMAP, true);
-        GlobalStore::set(GlobalStore::SLIDER_USE_SMOOTHING, true);
+        stage = publishedStage(QSize(960, 720), 1);
         auto* bg =
             new RectShape(960, 720, Theme::background, 0, stage->layer(Stage::Layer::Screens));
         bg->setName(QStringLiteral("bg"));

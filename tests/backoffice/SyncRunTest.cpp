@@ -5,7 +5,7 @@
 #include "core/LangPack.h"
 #include "core/Settings.h"
 
-#include <QTcpServer>
+#include "support/ClosedPort.h"
 
 namespace {
 
@@ -190,10 +190,8 @@ TEST_F(SyncRunTest, ErrorsCarryTheirNumberAfterTheirText)
 
 TEST_F(SyncRunTest, NoConnectionIsErrorOneWithoutASignIn)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = closedLoopbackPort();
+    ASSERT_NE(port, 0);
     Settings::_writeLocalSettings("backoffice_url",
                                   QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(port));
     const Run r = sync({"employees"});

@@ -83,6 +83,25 @@ protected:
         return rec.events();
     }
 
+    // Sends the writes on a new connection, a pause after each, and names the `n` events they
+    // bring: "ok:<value of a>" or "error".
+    QStringList eventsOfWrites(EventRecorder& rec, quint16 port, const QList<QByteArray>& writes,
+                               int pauseMs, int n)
+    {
+        auto socket = client(port);
+        for (const QByteArray& w : writes) {
+            write(*socket, w);
+            testloop::runUntil([] { return false; }, pauseMs);
+        }
+        QStringList got;
+        for (const CustomEvent& e : waitEvents(rec, n)) {
+            got << (e.type() == "socketDataReceived"
+                        ? "ok:" + e.params().value("data").toMap().value("a").toString()
+                        : QStringLiteral("error"));
+        }
+        return got;
+    }
+
     std::unique_ptr<TempDataDir> m_dir;
 };
 
@@ -109,18 +128,7 @@ TEST_F(SyncSocketServerTest, MessagesAreFramedByCompleteObjects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EventRecorder rec(SyncSocketServer::dispatcher(), kSocketEvents);
-        auto socket = client(port);
-        for (const QByteArray& w : c.writes) {
-            write(*socket, w);
-            testloop::runUntil([] { return false; }, 30);
-        }
-        QStringList got;
-        for (const CustomEvent& e : waitEvents(rec, c.expected.size())) {
-            got << (e.type() == "socketDataReceived"
-                        ? "ok:" + e.params().value("data").toMap().value("a").toString()
-                        : QStringLiteral("error"));
-        }
-        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(eventsOfWrites(rec, port, c.writes, 30, c.expected.size()), c.expected);
         if (!rec.events().isEmpty() && rec.events().first().type() == "socketDataReceived") {
             EXPECT_EQ(rec.events().first().params().value("remote_address"), "127.0.0.1");
         }
@@ -256,18 +264,7 @@ TEST_F(SyncSocketServerTest, HowTheWritesCutTheBytesChangesNoEvent)
         for (const QList<QByteArray>& writes : cuts) {
             SCOPED_TRACE(QByteArray(c.bytes + " as " + writes.join('|')).toStdString());
             EventRecorder rec(SyncSocketServer::dispatcher(), kSocketEvents);
-            auto socket = client(port);
-            for (const QByteArray& w : writes) {
-                write(*socket, w);
-                testloop::runUntil([] { return false; }, 15);
-            }
-            QStringList got;
-            for (const CustomEvent& e : waitEvents(rec, c.expected.size())) {
-                got << (e.type() == "socketDataReceived"
-                            ? "ok:" + e.params().value("data").toMap().value("a").toString()
-                            : QStringLiteral("error"));
-            }
-            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(eventsOfWrites(rec, port, writes, 15, c.expected.size()), c.expected);
         }
     }
 }

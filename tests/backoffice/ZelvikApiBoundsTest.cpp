@@ -1,12 +1,7 @@
-#include "BackofficeSim.h"
+#include "ZelvikApiFixture.h"
 
-#include "backoffice/ZelvikAPI.h"
-#include "core/Settings.h"
-
-#include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
 #include "support/PeakMemory.h"
-#include "support/TempDataDir.h"
 #include "support/WarningLog.h"
 
 #include <QCoreApplication>
@@ -35,51 +30,21 @@ struct ListenersOf
     ~ListenersOf() { ZelvikAPI::removeAllListeners(owner); }
 };
 
-class ZelvikApiBoundsTest : public ::testing::Test
+class ZelvikApiBoundsTest : public ZelvikApiFixture
 {
 protected:
     void SetUp() override
     {
-        qputenv("ZELVIK_SECRET_STORE", "file");
-        m_dir = std::make_unique<TempDataDir>();
-        Settings::_init();
+        freshSettings();
         if (qEnvironmentVariableIsSet(kChildUrlVar)) {
             Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kUrlKey),
                                           qEnvironmentVariable(kChildUrlVar));
             Settings::_writeLocalSettings(QLatin1String(BackofficeAddress::kCaFileKey),
                                           qEnvironmentVariable(kChildCaVar));
         } else {
-            m_sim = std::make_unique<BackofficeSim>();
-            ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
-            m_sim->pointRegisterAtIt();
+            ASSERT_NO_FATAL_FAILURE(startSim());
         }
         ZelvikAPI::_init(QStringLiteral("si"));
-    }
-
-    void TearDown() override
-    {
-        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 10000);
-        m_sim.reset();
-        m_dir.reset();
-    }
-
-    static std::optional<CustomEvent> waitOutcome(EventRecorder& rec, int timeoutMs = 15000)
-    {
-        const auto e = rec.waitFor({"complete", "error", "authError"}, timeoutMs);
-        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 5000);
-        testloop::runUntilIdle();
-        return e;
-    }
-
-    static bool connectDemo()
-    {
-        EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
-        if (!ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
-                                 BackofficeSim::demoCode())) {
-            return false;
-        }
-        const auto e = waitOutcome(rec);
-        return e && e->type() == "complete";
     }
 
     // The transport failure's two events, with the client idle again.
@@ -99,9 +64,6 @@ protected:
         ASSERT_TRUE(e);
         EXPECT_EQ(e->type(), "complete");
     }
-
-    std::unique_ptr<TempDataDir> m_dir;
-    std::unique_ptr<BackofficeSim> m_sim;
 };
 
 // The peer: headers at once, then a byte at a time, never 30 s apart. The request ends
@@ -146,9 +108,7 @@ TEST_F(ZelvikApiBoundsTest, ALargeReplyArrivesOnASlowLinkAboveTheMinimumRate)
         {"2 KiB/s", 2 * 1024, false},
     };
     // About 1.7 MB of articles: 108 s at 16 KiB/s, 288 s at 6 KiB/s.
-    m_sim = std::make_unique<BackofficeSim>(QStringList{"--catalogue", "6000"});
-    ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
-    m_sim->pointRegisterAtIt();
+    ASSERT_NO_FATAL_FAILURE(startSim({"--catalogue", "6000"}));
     ZelvikAPI::_init(QStringLiteral("si"));
     ASSERT_TRUE(connectDemo());
     for (const Case& c : cases) {

@@ -1,11 +1,6 @@
-#include "BackofficeSim.h"
+#include "ZelvikApiFixture.h"
 
-#include "backoffice/ZelvikAPI.h"
-#include "core/Settings.h"
-
-#include "support/EventLoop.h"
 #include "support/LoopTurns.h"
-#include "support/TempDataDir.h"
 #include "support/WarningLog.h"
 
 #include <QRegularExpression>
@@ -21,28 +16,14 @@ namespace {
 const QStringList kApiEvents = {"complete", "error", "authError", "checkConnectionOK",
                                 "checkConnectionError"};
 
-class ZelvikApiTest : public ::testing::Test
+class ZelvikApiTest : public ZelvikApiFixture
 {
 protected:
-    void SetUp() override { startWith({}); }
-
-    void startWith(const QStringList& simArgs)
+    void SetUp() override
     {
-        qputenv("ZELVIK_SECRET_STORE", "file");
-        m_dir = std::make_unique<TempDataDir>();
-        Settings::_init();
-        m_sim = std::make_unique<BackofficeSim>(simArgs);
-        ASSERT_TRUE(m_sim->start()) << m_sim->errorText().toStdString();
-        m_sim->pointRegisterAtIt();
+        freshSettings();
+        ASSERT_NO_FATAL_FAILURE(startSim());
         ZelvikAPI::_init(QStringLiteral("si"));
-    }
-
-    void TearDown() override
-    {
-        // Nothing of this test may still be on its way when the next one starts.
-        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 10000);
-        m_sim.reset();
-        m_dir.reset();
     }
 
     // Sets a fault switch of the simulator for `action`.
@@ -51,29 +32,6 @@ protected:
     {
         m_sim->fault(action, kind, param, times);
     }
-
-    // Runs the loop until the client has finished and a final event has come.
-    std::optional<CustomEvent> waitOutcome(EventRecorder& rec)
-    {
-        const auto e = rec.waitFor({"complete", "error", "authError"}, 15000);
-        testloop::runUntil([] { return !ZelvikAPI::_isInProgress(); }, 5000);
-        testloop::runUntilIdle();
-        return e;
-    }
-
-    bool connectDemo()
-    {
-        EventRecorder rec(ZelvikAPI::dispatcher(), kApiEvents);
-        if (!ZelvikAPI::_connect(BackofficeSim::demoUser(), BackofficeSim::demoPassword(),
-                                 BackofficeSim::demoCode())) {
-            return false;
-        }
-        const auto e = waitOutcome(rec);
-        return e && e->type() == "complete";
-    }
-
-    std::unique_ptr<TempDataDir> m_dir;
-    std::unique_ptr<BackofficeSim> m_sim;
 };
 
 TEST_F(ZelvikApiTest, SignInSendsQueryKeysFormAndUserAgent)

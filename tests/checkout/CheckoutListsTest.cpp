@@ -15,6 +15,7 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClockScope.h"
+#include "support/PublishedStage.h"
 #include "support/QtPrinters.h"
 #include "support/SceneDriver.h"
 #include "support/TempDataDir.h"
@@ -62,12 +63,7 @@ protected:
         Settings::_writeLocalSettings(SettingsKeys::time_format, "1");
         Settings::_writeLocalSettings(SettingsKeys::doc_num_length, "6");
         LangPack::_loadLangPack("en");
-        stage = std::make_unique<Stage>(OsInfo::Linux);
-        stage->resize(QSize(960, 720));
-        GlobalStore::setObject(GlobalStore::STAGE, stage.get());
-        GlobalStore::setScale(1, 960, 720);
-        GlobalStore::set(GlobalStore::SLIDER_USE_BITMAP, true);
-        GlobalStore::set(GlobalStore::SLIDER_USE_SMOOTHING, true);
+        stage = publishedStage(QSize(960, 720), 1);
         driver = std::make_unique<SceneDriver>(*stage);
     }
     void TearDown() override

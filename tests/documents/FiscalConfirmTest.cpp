@@ -3,10 +3,11 @@
 #include "backoffice/BackofficeSim.h"
 #include "backoffice/ZelvikAPI.h"
 
+#include "support/ClosedPort.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -270,10 +271,8 @@ TEST_F(FiscalConfirmTest, FailuresOfTheServiceGiveTheFixedConnectionError)
 
 TEST_F(FiscalConfirmTest, NoConnectionSendsNoRequest)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const quint16 closedPort = closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     Settings::_writeLocalSettings(
         QLatin1String(BackofficeAddress::kUrlKey),
         QStringLiteral("https://127.0.0.1:%1/zelvik-pos/").arg(closedPort));

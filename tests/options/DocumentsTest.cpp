@@ -11,6 +11,7 @@
 #include "options/HistoryWindow.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/PreventTouchOverlay.h"
+#include "support/ClosedPort.h"
 #include "support/PeerProcess.h"
 #include "ui/RectShape.h"
 #include "ui/TextField.h"
@@ -19,7 +20,6 @@
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 TEST(HistoryWindowTest, DaysFromTheSetting)
@@ -438,12 +438,8 @@ TEST_F(DocumentsApp, APrinterErrorShowsItsReasonsAsLinesInEveryLanguage)
     seed();
     Settings::_writeLocalSettings("history_limit", "0");
     // A network printer on a port nobody listens on, and a Bluetooth one without an adapter.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     Settings::_writeLocalSettings("printing_LAN_address", "127.0.0.1");
     Settings::_writeLocalSettings("printing_LAN_port", QString::number(closedPort));
     Settings::_writeLocalSettings("printing_BT_mac", "00:11:22:33:44:55");

@@ -1,4 +1,5 @@
 #include "OptionsFixture.h"
+#include "SalesUnderMenu.h"
 
 #include "core/Settings.h"
 #include "sales/screenMainInvoice/ArtList.h"
@@ -416,23 +417,6 @@ QStringList coveredBy(const QGraphicsItem* root, const QRectF& bar)
 }
 
 } // namespace
-
-// The real sales slides under the real menu.
-class SalesUnderMenu : public OptionsApp
-{
-protected:
-    void SetUp() override
-    {
-        ScreenInvoice::registerSlides();
-        OptionsApp::SetUp();
-    }
-    void TearDown() override
-    {
-        OptionsApp::TearDown();
-        ScreenMain::setSlideFactory("invoice", {});
-        ScreenMain::setSlideFactory("orders", {});
-    }
-};
 
 TEST_F(SalesUnderMenu, TheTopBarCoversNothingOfTheSalesScreen)
 {

@@ -200,6 +200,15 @@ protected:
                    .arg(price)
                    .arg(when));
     }
+    // The opening hours in use, made of `rows` of (id, enabled, day, time_start, time_end,
+    // order_num).
+    void useOpeningHours(const QString& rows)
+    {
+        Settings::_writeLocalSettings("schedule", "1");
+        dbRows("DELETE FROM schedule");
+        dbRows("INSERT INTO schedule (id, enabled, day, time_start, time_end, order_num) VALUES " +
+               rows);
+    }
     QString articlesTotal()
     {
         const auto rows = report()->view()->rows("articles");
@@ -302,11 +311,8 @@ TEST_F(ReportApp, OpensOnYesterdayWhileItsHoursRunPastMidnight)
 {
     clock.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(1, 30)));
     signIn();
-    Settings::_writeLocalSettings("schedule", "1");
-    dbRows("DELETE FROM schedule");
     // 2026-03-14 is a Saturday: day 7.
-    dbRows("INSERT INTO schedule (id, enabled, day, time_start, time_end, order_num) VALUES "
-           "(1, 1, 7, '20:00:00', '23:59:00', 1), (2, 1, 1, '20:00:00', '23:00:00', 2)");
+    useOpeningHours("(1, 1, 7, '20:00:00', '23:59:00', 1), (2, 1, 1, '20:00:00', '23:00:00', 2)");
     openReport();
     EXPECT_EQ(report()->shownDate(), "2026-03-15");
     dbRows("UPDATE schedule SET time_end='05:00:00' WHERE id=1");
@@ -320,11 +326,8 @@ TEST_F(ReportApp, ArrowsTappedWhileTheOpeningHoursAreReadWin)
 {
     clock.clock().setNow(QDateTime(QDate(2026, 3, 15), QTime(1, 30)));
     signIn();
-    Settings::_writeLocalSettings("schedule", "1");
-    dbRows("DELETE FROM schedule");
     // Saturday 2026-03-14 runs past midnight: the screen alone would open on the 14th.
-    dbRows("INSERT INTO schedule (id, enabled, day, time_start, time_end, order_num) VALUES "
-           "(1, 1, 7, '20:00:00', '05:00:00', 1)");
+    useOpeningHours("(1, 1, 7, '20:00:00', '05:00:00', 1)");
     struct Case
     {
         const char* name;

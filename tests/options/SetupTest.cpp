@@ -13,10 +13,10 @@
 #include "shell/CustomLoginInput.h"
 #include "shell/MsgDialog.h"
 #include "shell/PreventTouchOverlay.h"
+#include "support/ClosedPort.h"
 #include "support/PeerProcess.h"
 #include "ui/TextField.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 TEST(SetupOptionsTest, PrinterTypesFollowTheSystem)
@@ -236,10 +236,8 @@ TEST_F(SetupApp, TestPrintReachesThePrinterSinkAndAFailureIsShown)
     EXPECT_FALSE(s->msgDialog()->isVisible());
 
     // A printer that refuses the connection: the label returns and the failure is said.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const quint16 deadPort = closedLoopbackPort();
+    ASSERT_NE(deadPort, 0);
     Settings::_writeLocalSettings("printing_LAN_port", QString::number(deadPort));
     tap(s->testButton());
     ASSERT_TRUE(pump([&] { return !blocker()->isActive(); }));
@@ -314,10 +312,8 @@ TEST_F(SetupApp, TerminalTabSavesAndTestsAgainstTheTerminal)
     EXPECT_FALSE(s->msgDialog()->isVisible());
 
     // A terminal that refuses the link: the failure is said.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const quint16 deadPort = closedLoopbackPort();
+    ASSERT_NE(deadPort, 0);
     Settings::_writeLocalSettings("pos_terminal_LAN_port", QString::number(deadPort));
     tap(s->testButton());
     ASSERT_TRUE(pump([&] { return !s->posTerminalPage()->terminalTestRunning(); }));

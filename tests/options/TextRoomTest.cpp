@@ -1,4 +1,4 @@
-#include "OptionsFixture.h"
+#include "SalesUnderMenu.h"
 
 #include "core/Settings.h"
 #include "options/ReportOptions.h"
@@ -13,20 +13,9 @@
 
 // The screens a cashier walks through, in each language and window: every text has the room
 // it is drawn in, neither cut by its box nor reaching into another control.
-class TextRoomApp : public OptionsApp, public ::testing::WithParamInterface<const char*>
+class TextRoomApp : public SalesUnderMenu, public ::testing::WithParamInterface<const char*>
 {
 protected:
-    void SetUp() override
-    {
-        ScreenInvoice::registerSlides();
-        OptionsApp::SetUp();
-    }
-    void TearDown() override
-    {
-        OptionsApp::TearDown();
-        ScreenMain::setSlideFactory("invoice", {});
-        ScreenMain::setSlideFactory("orders", {});
-    }
     // Each case's faults, led by where they were seen.
     void check(const QString& where, const QGraphicsItem* root)
     {

@@ -12,8 +12,9 @@
 #include "shell/PreventTouchOverlay.h"
 #include "ui/TextField.h"
 
+#include "support/ClosedPort.h"
+
 #include <QGraphicsTextItem>
-#include <QTcpServer>
 
 class TransactionsApp : public OptionsApp
 {
@@ -263,12 +264,8 @@ TEST_F(TransactionsApp, AnUnreachableTerminalShowsItsReasonsAsLinesInEveryLangua
     seed();
     Settings::_writeLocalSettings("history_limit", "0");
     // A port nobody listens on: the terminal cannot be reached.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
+    const quint16 closedPort = closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     Settings::_writeLocalSettings(SettingsKeys::pos_terminal_type, "LAN");
     Settings::_writeLocalSettings(SettingsKeys::pos_terminal_LAN_address, "127.0.0.1");
     Settings::_writeLocalSettings(SettingsKeys::pos_terminal_LAN_port, QString::number(closedPort));

@@ -72,11 +72,7 @@ TEST_F(PrinterAddressReceipt, TheCommandLinePrinterCutsAsTheTabShows)
         EXPECT_EQ(Settings::text(SettingsKeys::printing_open_drawer), QLatin1String(c.drawer));
 
         EventRecorder rec(Printing::dispatcher(), {"printComplete", "printError"});
-        Printing::_printExec(invoiceTemplate(), PrintingDemo::invoiceData());
-        const auto done = outcome(rec);
-        ASSERT_TRUE(done);
-        ASSERT_EQ(done->type(), "printComplete")
-            << done->params().value("msg").toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(printDemoInvoice(rec));
         ASSERT_TRUE(sink.waitJob(1));
         EXPECT_TRUE(sink.summary(1).contains(QLatin1String(c.counts)))
             << sink.summary(1).toStdString();

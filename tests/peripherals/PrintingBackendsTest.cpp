@@ -6,6 +6,7 @@
 #include "platform/BluetoothSerial.h"
 #include "platform/PrintJob.h"
 
+#include "support/ClosedPort.h"
 #include "support/FakeBluetoothSerial.h"
 #include "support/PdfPrintJobs.h"
 #include "support/PeerProcess.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinterInfo>
-#include <QTcpServer>
 
 namespace {
 
@@ -436,11 +436,7 @@ TEST_F(PrintingTerminal, LinesReachTheTerminalInThePrintCharacterSet)
 {
     ASSERT_TRUE(startTerminal());
     EventRecorder rec(Printing::dispatcher(), kOutcomes);
-    Printing::_printExec(invoiceTemplate(), PrintingDemo::invoiceData());
-    const auto done = outcome(rec, 20000);
-    ASSERT_TRUE(done);
-    ASSERT_EQ(done->type(), "printComplete")
-        << done->params().value("msg").toString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(printDemoInvoice(rec, 20000));
     const QString text = log();
     for (const char* line : {"| 1A002 čćžšđ ąęłńóśźż ĄĘŁŃÓŚŹŻ", "| 1Łódź Żółć d.o.o.",
                              "| 1              Želvik d.o.o.", "| 1A003 Cr├Ęme br├╗l├ęe ├ę",
@@ -470,10 +466,8 @@ TEST_F(PrintingTerminal, TerminalFailures)
 {
     // No terminal set up, or none on the port: one printError, although the client reports
     // a failed link twice.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = closedLoopbackPort();
+    ASSERT_NE(port, 0);
     set(SettingsKeys::printing_type, "pos_terminal");
     set(SettingsKeys::pos_terminal_LAN_port, QString::number(port));
     for (const char* terminalType : {"", "LAN"}) {

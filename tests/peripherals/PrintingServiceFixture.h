@@ -46,6 +46,15 @@ protected:
     {
         return rec.waitFor({"printComplete", "printError"}, timeoutMs);
     }
+    // Prints the demo invoice and waits until `rec` has seen it printed.
+    void printDemoInvoice(EventRecorder& rec, int timeoutMs = 15000)
+    {
+        Printing::_printExec(invoiceTemplate(), PrintingDemo::invoiceData());
+        const auto done = outcome(rec, timeoutMs);
+        ASSERT_TRUE(done);
+        ASSERT_EQ(done->type(), "printComplete")
+            << done->params().value("msg").toString().toStdString();
+    }
     // Waits until `n` outcomes have arrived, then a little longer for any extra one.
     static void settle(EventRecorder& rec, int n)
     {

@@ -55,11 +55,7 @@ TEST_F(PrintingService, DemoInvoiceReadsRightInEveryEncoding)
         set(SettingsKeys::printing_cut_paper, "1");
         set(SettingsKeys::printing_open_drawer, "1");
         EventRecorder rec(Printing::dispatcher(), kOutcomes);
-        Printing::_printExec(invoiceTemplate(), PrintingDemo::invoiceData());
-        const auto done = outcome(rec);
-        ASSERT_TRUE(done);
-        ASSERT_EQ(done->type(), "printComplete")
-            << done->params().value("msg").toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(printDemoInvoice(rec));
         ASSERT_TRUE(sink.waitJob(1));
         const QString text = sink.text(1);
 

@@ -11,6 +11,7 @@
 #include "shell/Keyboards/KeyboardNumeric.h"
 #include "shell/PreventTouchOverlay.h"
 #include "support/EventLoop.h"
+#include "support/PublishedStage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,12 +39,7 @@ void SalesScene::setUpWith(const QStringList& simArgs, QSize pixels, double r)
     pull({"settings", "articles"});
 
     clock.emplace(QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
-    stage = std::make_unique<Stage>(OsInfo::Linux);
-    stage->resize(pixels);
-    GlobalStore::setObject(GlobalStore::STAGE, stage.get());
-    GlobalStore::setScale(ratio, pixels.width(), pixels.height());
-    GlobalStore::set(GlobalStore::SLIDER_USE_BITMAP, true);
-    GlobalStore::set(GlobalStore::SLIDER_USE_SMOOTHING, true);
+    stage = publishedStage(pixels, ratio);
     for (Stage::Layer l : {Stage::Layer::Screens, Stage::Layer::Dialogs, Stage::Layer::Keyboards,
                            Stage::Layer::Overlays}) {
         stage->layer(l)->setScale(ratio);

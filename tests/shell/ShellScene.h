@@ -2,6 +2,7 @@
 
 #include "shell/GlobalStore.h"
 #include "support/FakeClockScope.h"
+#include "support/PublishedStage.h"
 #include "support/SceneDriver.h"
 #include "ui/Stage.h"
 
@@ -25,12 +26,7 @@ protected:
     void makeStage(const QSize& pixels, double ratio)
     {
         driver.reset();
-        stage = std::make_unique<Stage>(OsInfo::Linux);
-        stage->resize(pixels);
-        GlobalStore::setObject(GlobalStore::STAGE, stage.get());
-        GlobalStore::setScale(ratio, pixels.width(), pixels.height());
-        GlobalStore::set(GlobalStore::SLIDER_USE_BITMAP, true);
-        GlobalStore::set(GlobalStore::SLIDER_USE_SMOOTHING, true);
+        stage = publishedStage(pixels, ratio);
         stage->startFrameLoop();
         driver = std::make_unique<SceneDriver>(*stage);
     }

@@ -112,6 +112,16 @@ public:
         m_socket.flush();
     }
 
+    // Opens the link and sends the request; true once the terminal has acknowledged it.
+    bool openAndSend(quint16 port, const QByteArray& frame)
+    {
+        if (!open(port)) {
+            return false;
+        }
+        send(frame);
+        return next() == QByteArray(1, ACK);
+    }
+
     // The next ACK or NAK byte or whole frame; empty when nothing came in time.
     QByteArray next(int timeoutMs = 3000)
     {
@@ -233,11 +243,7 @@ private:
 Message sale(Terminal& terminal, const QByteArray& cents, QList<Message>* statuses = nullptr)
 {
     Link link;
-    if (!link.open(terminal.port())) {
-        return Message();
-    }
-    link.send(request("01", cents));
-    if (link.next() != QByteArray(1, ACK)) {
+    if (!link.openAndSend(terminal.port(), request("01", cents))) {
         return Message();
     }
     return link.conclude(statuses);
@@ -299,9 +305,7 @@ TEST(TerminalSim, ApprovesTheSaleOf1250)
     Terminal terminal;
     ASSERT_TRUE(terminal.start());
     Link link;
-    ASSERT_TRUE(link.open(terminal.port()));
-    link.send(sale1250Frame());
-    ASSERT_EQ(link.next(), QByteArray(1, ACK));
+    ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
     QList<Message> statuses;
     const Message m = link.conclude(&statuses);
 
@@ -383,9 +387,7 @@ TEST(TerminalSim, MessageIsSentAgainOnNakAndOnSilenceThreeTimesAtMost)
     Terminal terminal;
     ASSERT_TRUE(terminal.start());
     Link link;
-    ASSERT_TRUE(link.open(terminal.port()));
-    link.send(sale1250Frame());
-    ASSERT_EQ(link.next(), QByteArray(1, ACK));
+    ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
     const QByteArray first = link.next();
     ASSERT_EQ(readMessage(first).id(), "20");
     link.send(QByteArray(1, NAK));
@@ -493,9 +495,7 @@ TEST(TerminalSim, MalformedRequestIsAcknowledgedAndRejected)
     ASSERT_TRUE(terminal.start());
     for (const QByteArray& frame : cases) {
         Link link;
-        ASSERT_TRUE(link.open(terminal.port()));
-        link.send(frame);
-        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        ASSERT_TRUE(link.openAndSend(terminal.port(), frame));
         const Message m = link.conclude();
         EXPECT_EQ(m.id(), "22");
         EXPECT_EQ(m.shortText().trimmed(), "NAPACNA ZAHTEVA");
@@ -525,9 +525,7 @@ TEST(TerminalSim, DeclineErrorAndPrintErrorModes)
         Terminal terminal({QStringLiteral("--mode"), QString::fromLatin1(c.mode)});
         ASSERT_TRUE(terminal.start());
         Link link;
-        ASSERT_TRUE(link.open(terminal.port()));
-        link.send(c.frame);
-        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        ASSERT_TRUE(link.openAndSend(terminal.port(), c.frame));
         const Message m = link.conclude();
         EXPECT_TRUE(m.checkOk);
         EXPECT_EQ(m.id(), c.id);
@@ -544,9 +542,7 @@ TEST(TerminalSim, BadCheckModeSendsEveryMessageWithAWrongCheckByte)
     Terminal terminal({QStringLiteral("--mode"), QStringLiteral("bad-check")});
     ASSERT_TRUE(terminal.start());
     Link link;
-    ASSERT_TRUE(link.open(terminal.port()));
-    link.send(sale1250Frame());
-    ASSERT_EQ(link.next(), QByteArray(1, ACK));
+    ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
     QList<Message> statuses;
     const Message final = link.conclude(&statuses);
     ASSERT_EQ(statuses.size(), 2);
@@ -557,9 +553,7 @@ TEST(TerminalSim, BadCheckModeSendsEveryMessageWithAWrongCheckByte)
 
     // A NAK brings the same wrong frame again.
     Link again;
-    ASSERT_TRUE(again.open(terminal.port()));
-    again.send(sale1250Frame());
-    ASSERT_EQ(again.next(), QByteArray(1, ACK));
+    ASSERT_TRUE(again.openAndSend(terminal.port(), sale1250Frame()));
     const QByteArray first = again.next();
     again.send(QByteArray(1, NAK));
     EXPECT_EQ(again.next(), first);
@@ -652,9 +646,7 @@ TEST(TerminalSim, BadCheckCountSpoilsOnlyTheFirstCopiesOfEachMessage)
     Terminal terminal({QStringLiteral("--mode"), QStringLiteral("bad-check:1")});
     ASSERT_TRUE(terminal.start());
     Link link;
-    ASSERT_TRUE(link.open(terminal.port()));
-    link.send(sale1250Frame());
-    ASSERT_EQ(link.next(), QByteArray(1, ACK));
+    ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
     for (int message = 0; message < 3; ++message) {
         SCOPED_TRACE(message);
         const Message bad = readMessage(link.next());
@@ -766,9 +758,7 @@ TEST(TerminalSim, HostileModesNeverComeToAnEnd)
         Terminal terminal({QStringLiteral("--mode"), QStringLiteral("bad-check-endless")});
         ASSERT_TRUE(terminal.start());
         Link link;
-        ASSERT_TRUE(link.open(terminal.port()));
-        link.send(sale1250Frame());
-        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
         const QByteArray first = link.next();
         EXPECT_FALSE(readMessage(first).checkOk);
         // Far past the three resends of the other modes, every NAK brings the same wrong frame.
@@ -782,9 +772,7 @@ TEST(TerminalSim, HostileModesNeverComeToAnEnd)
         Terminal terminal({QStringLiteral("--mode"), QStringLiteral("endless-frame")});
         ASSERT_TRUE(terminal.start());
         Link link;
-        ASSERT_TRUE(link.open(terminal.port()));
-        link.send(sale1250Frame());
-        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
         // Nothing but the start of a frame and bytes behind it, for far longer than any message.
         QByteArray in;
         ASSERT_TRUE(testloop::runUntil(
@@ -806,9 +794,7 @@ TEST(TerminalSim, HostileModesNeverComeToAnEnd)
         Terminal terminal({QStringLiteral("--mode"), QStringLiteral("stray:50")});
         ASSERT_TRUE(terminal.start());
         Link link;
-        ASSERT_TRUE(link.open(terminal.port()));
-        link.send(sale1250Frame());
-        ASSERT_EQ(link.next(), QByteArray(1, ACK));
+        ASSERT_TRUE(link.openAndSend(terminal.port(), sale1250Frame()));
         // A noise byte, a well-formed message of another identifier, an ACK for nothing; again.
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(link.next(), QByteArray("#"));
