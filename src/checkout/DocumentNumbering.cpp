@@ -4,6 +4,7 @@
 #include "core/SQLite.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "core/WhileAlive.h"
 
 #include <QLoggingCategory>
 
@@ -146,16 +147,13 @@ void DocumentNumbering::startNext()
     const Request& r = m_queue.first();
     const Lookup lookup = highestStored(r.sequence, r.year);
     std::weak_ptr<DocumentNumbering> weak = weak_from_this();
-    m_db->addEventListener(QStringLiteral("sqlComplete"), this, [weak](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->answer(e.params().value(QStringLiteral("data")).toList(), true);
-        }
-    });
-    m_db->addEventListener(QStringLiteral("sqlError"), this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->answer({}, false);
-        }
-    });
+    m_db->addEventListener(QStringLiteral("sqlComplete"), this,
+                           whileAlive(weak, [](DocumentNumbering& self, const CustomEvent& e) {
+                               self.answer(e.params().value(QStringLiteral("data")).toList(), true);
+                           }));
+    m_db->addEventListener(
+        QStringLiteral("sqlError"), this,
+        whileAlive(weak, [](DocumentNumbering& self) { self.answer({}, false); }));
     m_db->_sqlQuery(lookup.statement, lookup.values);
 }
 

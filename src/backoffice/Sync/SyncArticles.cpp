@@ -2,6 +2,7 @@
 
 #include "backoffice/ArticleSearchIndex.h"
 #include "backoffice/Sync/SyncValues.h"
+#include "core/WhileAlive.h"
 #include "core/WorkerTask.h"
 
 #include <QHash>
@@ -72,23 +73,15 @@ void SyncArticles::_exec()
 {
     status(QStringLiteral("sync_articles_data"));
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    pull(
-        QStringLiteral("get_articles"), {}, Expect::Object,
-        [this, weak](const QVariant& data) {
-            if (!weak.lock()) {
-                return;
-            }
-            const QByteArray json = data.toByteArray();
-            // The lists of a large catalogue take longer to find than a frame lasts.
-            WorkerTask::run<std::optional<Lists>>(
-                [json] { return findLists(json); },
-                [this, weak, json](const std::optional<Lists>& lists) {
-                    if (weak.lock()) {
-                        refillAll(json, lists);
-                    }
-                });
-        },
-        true);
+    auto onData = whileAliveCall(weak, [this, weak](const QVariant& data) {
+        const QByteArray json = data.toByteArray();
+        // The lists of a large catalogue take longer to find than a frame lasts.
+        WorkerTask::run<std::optional<Lists>>(
+            [json] { return findLists(json); },
+            whileAliveCall(
+                weak, [this, json](const std::optional<Lists>& lists) { refillAll(json, lists); }));
+    });
+    pull(QStringLiteral("get_articles"), {}, Expect::Object, std::move(onData), true);
 }
 
 void SyncArticles::refillAll(const QByteArray& json, const std::optional<Lists>& lists)
@@ -109,10 +102,7 @@ void SyncArticles::refillAll(const QByteArray& json, const std::optional<Lists>&
         };
     };
     status(QStringLiteral("sync_articles_updating"));
-    ArticleSearchIndex::_invalidate([=, this] {
-        if (!weak.lock()) {
-            return;
-        }
+    ArticleSearchIndex::_invalidate(whileAliveCall(weak, [=, this] {
         refillFromJson(
             QStringLiteral("articles"), json, arts, articleRow,
             progress(QStringLiteral("sync_articles_updating")), [=, this] {
@@ -123,13 +113,10 @@ void SyncArticles::refillAll(const QByteArray& json, const std::optional<Lists>&
                         refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
                                        progress(QStringLiteral("sync_categories_linking")),
                                        [this, weak] {
-                                           ArticleSearchIndex::_rebuild([this, weak](bool) {
-                                               if (weak.lock()) {
-                                                   complete();
-                                               }
-                                           });
+                                           ArticleSearchIndex::_rebuild(
+                                               whileAliveCall(weak, [this](bool) { complete(); }));
                                        });
                     });
             });
-    });
+    }));
 }

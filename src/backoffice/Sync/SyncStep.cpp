@@ -5,6 +5,7 @@
 #include "backoffice/Sync/SyncAck.h"
 #include "backoffice/ZelvikAPI.h"
 #include "core/DatabaseSchema.h"
+#include "core/WhileAlive.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -148,24 +149,19 @@ void SyncStep::callAction(const QString& action, const QVariantMap& fields,
         return;
     }
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    ZelvikAPI::addEventListener(kComplete, this, [weak, onComplete](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToApi();
+    ZelvikAPI::addEventListener(
+        kComplete, this, whileAlive(weak, [onComplete](SyncStep& self, const CustomEvent& e) {
+            self.stopListeningToApi();
             onComplete(e.params());
-        }
-    });
-    ZelvikAPI::addEventListener(kError, this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToApi();
-            self->fail();
-        }
-    });
-    ZelvikAPI::addEventListener(kAuthError, this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToApi();
-            self->authError();
-        }
-    });
+        }));
+    ZelvikAPI::addEventListener(kError, this, whileAlive(weak, [](SyncStep& self) {
+                                    self.stopListeningToApi();
+                                    self.fail();
+                                }));
+    ZelvikAPI::addEventListener(kAuthError, this, whileAlive(weak, [](SyncStep& self) {
+                                    self.stopListeningToApi();
+                                    self.authError();
+                                }));
     if (!ZelvikAPI::_call_action(action, fields, rawData)) {
         stopListeningToApi();
         fail();
@@ -178,28 +174,26 @@ void SyncStep::pull(const QString& action, const QVariantMap& fields, Expect exp
     std::weak_ptr<SyncStep> weak = weak_from_this();
     callAction(
         action, fields,
-        [weak, expect, onData, rawData](const QVariantMap& envelope) {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            const QVariant data = ApiResponse::data(envelope);
-            bool fits = false;
-            if (rawData) {
-                const QByteArray json = data.toByteArray();
-                fits = data.typeId() == QMetaType::QByteArray &&
-                       JsonScan::firstByte(json, {0, json.size()}) ==
-                           (expect == Expect::List ? '[' : '{');
-            } else {
-                fits = data.typeId() ==
-                       (expect == Expect::List ? QMetaType::QVariantList : QMetaType::QVariantMap);
-            }
-            if (!fits) {
-                self->fail();
-                return;
-            }
-            onData(data);
-        },
+        whileAliveCall(weak,
+                       [expect, onData, rawData](SyncStep& self, const QVariantMap& envelope) {
+                           const QVariant data = ApiResponse::data(envelope);
+                           bool fits = false;
+                           if (rawData) {
+                               const QByteArray json = data.toByteArray();
+                               fits = data.typeId() == QMetaType::QByteArray &&
+                                      JsonScan::firstByte(json, {0, json.size()}) ==
+                                          (expect == Expect::List ? '[' : '{');
+                           } else {
+                               fits = data.typeId() == (expect == Expect::List
+                                                            ? QMetaType::QVariantList
+                                                            : QMetaType::QVariantMap);
+                           }
+                           if (!fits) {
+                               self.fail();
+                               return;
+                           }
+                           onData(data);
+                       }),
         rawData);
 }
 
@@ -210,17 +204,12 @@ void SyncStep::query(const QString& statement, const QVariantMap& values,
         return;
     }
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    m_db->addEventListener(kSqlComplete, this, [weak, onRows](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToDb();
-            onRows(e.params().value(QStringLiteral("data")).toList());
-        }
-    });
-    m_db->addEventListener(kSqlError, this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->fail();
-        }
-    });
+    m_db->addEventListener(kSqlComplete, this,
+                           whileAlive(weak, [onRows](SyncStep& self, const CustomEvent& e) {
+                               self.stopListeningToDb();
+                               onRows(e.params().value(QStringLiteral("data")).toList());
+                           }));
+    m_db->addEventListener(kSqlError, this, whileAlive(weak, [](SyncStep& self) { self.fail(); }));
     m_db->_sqlQuery(statement, values);
 }
 
@@ -232,24 +221,20 @@ void SyncStep::refill(const QString& table, const QVariantList& rows,
     }
     std::weak_ptr<SyncStep> weak = weak_from_this();
     if (onProgress) {
-        m_db->addEventListener(kSqlProgress, this, [weak, onProgress](const CustomEvent& e) {
-            if (auto self = weak.lock(); self && !self->m_ended) {
-                onProgress(e.params().value(QStringLiteral("current")).toLongLong(),
-                           e.params().value(QStringLiteral("total")).toLongLong());
-            }
-        });
+        m_db->addEventListener(kSqlProgress, this,
+                               whileAlive(weak, [onProgress](SyncStep& self, const CustomEvent& e) {
+                                   if (!self.m_ended) {
+                                       onProgress(
+                                           e.params().value(QStringLiteral("current")).toLongLong(),
+                                           e.params().value(QStringLiteral("total")).toLongLong());
+                                   }
+                               }));
     }
-    m_db->addEventListener(kSqlComplete, this, [weak, onDone](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToDb();
-            onDone();
-        }
-    });
-    m_db->addEventListener(kSqlError, this, [weak](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->fail();
-        }
-    });
+    m_db->addEventListener(kSqlComplete, this, whileAlive(weak, [onDone](SyncStep& self) {
+                               self.stopListeningToDb();
+                               onDone();
+                           }));
+    m_db->addEventListener(kSqlError, this, whileAlive(weak, [](SyncStep& self) { self.fail(); }));
     m_db->_sqlAutoInsert(table, rows, QStringLiteral("truncate"));
 }
 
@@ -260,18 +245,15 @@ void SyncStep::transaction(std::function<bool(SQLiteBatch&)> work,
         return;
     }
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    m_db->addEventListener(kSqlComplete, this, [weak, onDone](const CustomEvent& e) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToDb();
-            onDone(true, e.params());
-        }
-    });
-    m_db->addEventListener(kSqlError, this, [weak, onDone](const CustomEvent&) {
-        if (auto self = weak.lock()) {
-            self->stopListeningToDb();
-            onDone(false, {});
-        }
-    });
+    m_db->addEventListener(kSqlComplete, this,
+                           whileAlive(weak, [onDone](SyncStep& self, const CustomEvent& e) {
+                               self.stopListeningToDb();
+                               onDone(true, e.params());
+                           }));
+    m_db->addEventListener(kSqlError, this, whileAlive(weak, [onDone](SyncStep& self) {
+                               self.stopListeningToDb();
+                               onDone(false, {});
+                           }));
     m_db->_sqlTransaction(std::move(work));
 }
 
@@ -281,17 +263,16 @@ SyncStep::Progress SyncStep::makeProgress(std::function<void(qint64, qint64)> on
     auto delivered = std::make_shared<qint64>(0);
     std::weak_ptr<SyncStep> weak = weak_from_this();
     Progress out;
-    out.deliver = [weak, generation, onProgress, delivered](qint64 current, qint64 n) {
-        auto self = weak.lock();
-        if (!self || self->m_ended || self->m_refillGeneration != generation ||
-            current <= *delivered) {
-            return;
-        }
-        *delivered = current;
-        if (onProgress) {
-            onProgress(current, n);
-        }
-    };
+    out.deliver = whileAliveCall(
+        weak, [generation, onProgress, delivered](SyncStep& self, qint64 current, qint64 n) {
+            if (self.m_ended || self.m_refillGeneration != generation || current <= *delivered) {
+                return;
+            }
+            *delivered = current;
+            if (onProgress) {
+                onProgress(current, n);
+            }
+        });
     // Progress is handed to this thread as a posted call, so the work itself touches nothing
     // but its batch wherever the database runs it.
     QPointer<QCoreApplication> app = QCoreApplication::instance();
@@ -390,20 +371,17 @@ void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
         }
         return true;
     };
-    transaction(work, [weak, deliver, total, onDone](bool ok, const QVariantMap&) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (!ok) {
-            self->fail();
-            return;
-        }
-        if (total > 0) {
-            deliver(total, total);
-        }
-        onDone();
-    });
+    transaction(work, whileAliveCall(weak, [deliver, total, onDone](SyncStep& self, bool ok,
+                                                                    const QVariantMap&) {
+                    if (!ok) {
+                        self.fail();
+                        return;
+                    }
+                    if (total > 0) {
+                        deliver(total, total);
+                    }
+                    onDone();
+                }));
 }
 
 // ---- the push procedure ----
@@ -433,21 +411,18 @@ void SyncStep::selectSet(std::shared_ptr<PushState> state, int index)
     }
     const PushSet& set = state->sets[index];
     std::weak_ptr<SyncStep> weak = weak_from_this();
-    query(set.selection, {}, [weak, state, index](const QVariantList& selected) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        const PushSet& selectedSet = state->sets[index];
-        QVariantList kept;
-        for (const QVariant& r : selected) {
-            if (!selectedSet.skip || !selectedSet.skip(r.toMap())) {
-                kept << r;
-            }
-        }
-        state->rows << kept;
-        self->readNested(state, index, 0, 0);
-    });
+    query(set.selection, {},
+          whileAliveCall(weak, [state, index](SyncStep& self, const QVariantList& selected) {
+              const PushSet& selectedSet = state->sets[index];
+              QVariantList kept;
+              for (const QVariant& r : selected) {
+                  if (!selectedSet.skip || !selectedSet.skip(r.toMap())) {
+                      kept << r;
+                  }
+              }
+              state->rows << kept;
+              self.readNested(state, index, 0, 0);
+          }));
 }
 
 void SyncStep::readNested(std::shared_ptr<PushState> state, int set, int row, int nested)
@@ -482,16 +457,13 @@ void SyncStep::readNested(std::shared_ptr<PushState> state, int set, int row, in
     }
     std::weak_ptr<SyncStep> weak = weak_from_this();
     query(statement, {{QStringLiteral("parent"), current.value(QStringLiteral("id"))}},
-          [weak, state, set, row, nested, member](const QVariantList& list) {
-              auto self = weak.lock();
-              if (!self) {
-                  return;
-              }
-              QVariantMap r = state->rows[set][row].toMap();
-              r.insert(member, list);
-              state->rows[set][row] = r;
-              self->readNested(state, set, row, nested + 1);
-          });
+          whileAliveCall(
+              weak, [state, set, row, nested, member](SyncStep& self, const QVariantList& list) {
+                  QVariantMap r = state->rows[set][row].toMap();
+                  r.insert(member, list);
+                  state->rows[set][row] = r;
+                  self.readNested(state, set, row, nested + 1);
+              }));
 }
 
 void SyncStep::sendPush(std::shared_ptr<PushState> state)
@@ -505,11 +477,9 @@ void SyncStep::sendPush(std::shared_ptr<PushState> state)
     const QString text = payload.toText();
     std::weak_ptr<SyncStep> weak = weak_from_this();
     callAction(QStringLiteral("set_data"), {{QStringLiteral("data"), text}},
-               [weak, state](const QVariantMap& envelope) {
-                   if (auto self = weak.lock()) {
-                       self->markReply(state, envelope);
-                   }
-               });
+               whileAliveCall(weak, [state](SyncStep& self, const QVariantMap& envelope) {
+                   self.markReply(state, envelope);
+               }));
 }
 
 void SyncStep::markReply(std::shared_ptr<PushState> state, const QVariantMap& envelope)
