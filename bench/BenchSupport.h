@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace bench {
 
@@ -77,6 +78,18 @@ inline bool runToEnd(SQLite& db, const std::function<void()>& call)
 inline bool repairTables(int timeoutMs)
 {
     return testsql::repair(*SQLite::create(), timeoutMs);
+}
+
+// A database whose schema is laid out in the current data directory; none (and the benchmark
+// skipped with the reason) when that fails.
+inline std::shared_ptr<SQLite> repairedDatabase(benchmark::State& state)
+{
+    auto db = SQLite::create();
+    if (!runToEnd(*db, [&] { db->_repairTables(); })) {
+        state.SkipWithError("repair failed");
+        return nullptr;
+    }
+    return db;
 }
 
 // The middle of a list of samples (0 for none).

@@ -98,12 +98,8 @@ bool bareRefill(sqlite3* db, const QVariantList& rows)
 void BM_BareRefill(benchmark::State& state)
 {
     TempDataDir dir;
-    {
-        auto db = SQLite::create();
-        if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
-            state.SkipWithError("repair failed");
-            return;
-        }
+    if (!bench::repairedDatabase(state)) {
+        return;
     }
     const QVariantList rows = articleRows();
     sqlite3* db = nullptr;
@@ -131,9 +127,8 @@ void BM_BareRefill(benchmark::State& state)
 void BM_RefillWhileFramesRun(benchmark::State& state)
 {
     TempDataDir dir;
-    auto db = SQLite::create();
-    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
-        state.SkipWithError("repair failed");
+    const std::shared_ptr<SQLite> db = bench::repairedDatabase(state);
+    if (!db) {
         return;
     }
     const QVariantList rows = articleRows();

@@ -43,9 +43,8 @@ QVariantList articleRows()
 void BM_TruncatingUpsertOfArticles(benchmark::State& state)
 {
     TempDataDir dir;
-    auto db = SQLite::create();
-    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
-        state.SkipWithError("repair failed");
+    const std::shared_ptr<SQLite> db = bench::repairedDatabase(state);
+    if (!db) {
         return;
     }
     const QVariantList rows = articleRows();
@@ -62,9 +61,8 @@ void BM_TruncatingUpsertOfArticles(benchmark::State& state)
 void BM_SingleRowUpserts(benchmark::State& state)
 {
     TempDataDir dir;
-    auto db = SQLite::create();
-    if (!bench::runToEnd(*db, [&] { db->_repairTables(); })) {
-        state.SkipWithError("repair failed");
+    const std::shared_ptr<SQLite> db = bench::repairedDatabase(state);
+    if (!db) {
         return;
     }
     int n = 0;
