@@ -50,7 +50,7 @@ void ApiResponse::parseOffThread(const QByteArrayList& pieces, bool rawData,
         [pieces, rawData] {
             return parse(pieces.size() == 1 ? pieces.first() : pieces.join(), rawData);
         },
-        [done = std::move(done)](std::optional<QVariantMap> envelope) { done(envelope); });
+        std::move(done));
 }
 
 double ApiResponse::numeric(const QVariant& value)

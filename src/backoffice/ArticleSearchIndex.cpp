@@ -90,15 +90,19 @@ void ArticleSearchIndex::_invalidate(std::function<void()> done)
 
 QString ArticleSearchIndex::freshStatement()
 {
-    QStringList names;
-    for (const char* change : kChanges) {
-        names << QLatin1Char('\'') + triggerName(change) + QLatin1Char('\'');
-    }
-    return QStringLiteral("SELECT s.fresh AS fresh FROM articles_search_state s WHERE (SELECT "
-                          "COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                          "'articles' AND name IN (%1)) = %2")
-        .arg(names.join(QStringLiteral(", ")))
-        .arg(names.size());
+    // Asked at every keystroke: made once.
+    static const QString statement = [] {
+        QStringList names;
+        for (const char* change : kChanges) {
+            names << QLatin1Char('\'') + triggerName(change) + QLatin1Char('\'');
+        }
+        return QStringLiteral("SELECT s.fresh AS fresh FROM articles_search_state s WHERE (SELECT "
+                              "COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                              "'articles' AND name IN (%1)) = %2")
+            .arg(names.join(QStringLiteral(", ")))
+            .arg(names.size());
+    }();
+    return statement;
 }
 
 QString ArticleSearchIndex::searchStatement(int limit)

@@ -1,5 +1,7 @@
 #include "backoffice/ReplyGuard.h"
 
+#include "platform/Clock.h"
+
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPointer>
@@ -25,14 +27,6 @@ ReplyGuard::ReplyGuard(QNetworkReply* reply, qint64 maxBytes)
     connect(reply, &QNetworkReply::uploadProgress, this,
             [this](qint64 sent, qint64) { m_sent = sent; });
     armDeadline(kBaseDeadlineMs);
-}
-
-ReplyGuard::~ReplyGuard()
-{
-    // A timer of an earlier clock is gone already, and its id may name another one now.
-    if (m_timer && m_clockGeneration == Clock::backendGeneration()) {
-        Clock::clearTimer(m_timer);
-    }
 }
 
 QByteArrayList ReplyGuard::takePieces()
@@ -65,14 +59,9 @@ void ReplyGuard::readMore()
 
 void ReplyGuard::armDeadline(qint64 inMs)
 {
-    m_clockGeneration = Clock::backendGeneration();
-    m_timer = Clock::setTimeout(
-        inMs,
-        [this] {
-            m_timer = 0;
-            checkDeadline();
-        },
-        this);
+    // The guard is the timer's context: the timer goes with it.
+    Clock::setTimeout(
+        inMs, [this] { checkDeadline(); }, this);
 }
 
 void ReplyGuard::checkDeadline()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Clock.h"
-
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
@@ -39,7 +37,6 @@ public:
 
 private:
     ReplyGuard(QNetworkReply* reply, qint64 maxBytes);
-    ~ReplyGuard() override;
 
     void readMore();
     void checkDeadline();
@@ -52,7 +49,5 @@ private:
     qint64 m_sent = 0;
     QByteArrayList m_pieces;
     qint64 m_size = 0;
-    Clock::TimerId m_timer = 0;
-    quint64 m_clockGeneration = 0;
     QString m_breach;
 };

@@ -28,7 +28,7 @@ QString table(DocumentNumbering::Sequence sequence)
 
 bool restartsWithYear()
 {
-    return Settings::number(SettingsKeys::doc_fy_reset) != 0;
+    return Settings::isNonZero(SettingsKeys::doc_fy_reset);
 }
 } // namespace
 

@@ -95,7 +95,7 @@ QVariantMap line(const QVariantMap& l, int orderNum, bool invoice)
 
 bool IssueRecords::fiscal()
 {
-    return Settings::number(SettingsKeys::bp_id) != 0;
+    return Settings::isNonZero(SettingsKeys::bp_id);
 }
 
 QVariantMap IssueRecords::companyPartner()

@@ -218,6 +218,11 @@ double Settings::number(const QString& key, double fallback)
     return ok && std::isfinite(value) ? value : fallback;
 }
 
+bool Settings::isNonZero(const QString& key)
+{
+    return number(key) != 0;
+}
+
 qint64 Settings::integer(const QString& key, qint64 fallback)
 {
     const QString t = textOf(settingValue(key)).trimmed();

@@ -34,6 +34,9 @@ public:
     // text "1" and the integer 1 are on.
     static bool isOnValue(const QVariant& value);
     static double number(const QString& key, double fallback = 0);
+    // A setting read as a number is not 0: the rule where a feature is on for any non-zero text
+    // (where a switch must be exactly "1", isOn).
+    static bool isNonZero(const QString& key);
     static qint64 integer(const QString& key, qint64 fallback = 0);
     static QString secret(const QString& key);
     static QString printTemplate(const QString& kind);

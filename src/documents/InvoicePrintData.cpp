@@ -191,7 +191,7 @@ QVariantMap InvoicePrintData::build(const InvoiceData& record, int copyCount)
     data.insert(QStringLiteral("payment_type"), paymentTypes.join(QStringLiteral(", ")));
     data.insert(QStringLiteral("payment_row"), paymentRows);
 
-    const bool cardSlips = Settings::number(SettingsKeys::pos_terminal_ecr_slip_print) != 0;
+    const bool cardSlips = Settings::isNonZero(SettingsKeys::pos_terminal_ecr_slip_print);
     QVariantList cardRows, mobileRows;
     for (const QVariant& v : record.transactions) {
         const QVariantMap t = v.toMap();

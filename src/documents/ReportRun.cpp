@@ -12,11 +12,6 @@ namespace {
 const QString kDeliveryRowTitle = QStringLiteral("Postopna dobava");
 const QString kOpenShiftEnd = QStringLiteral("0000-00-00 00:00:00");
 
-bool on(const QString& key)
-{
-    return Settings::number(key) != 0;
-}
-
 double firstTotal(const QVariantList& rows)
 {
     return rows.isEmpty() ? 0
@@ -28,11 +23,11 @@ double firstTotal(const QVariantList& rows)
 ReportRun::Options ReportRun::currentOptions(const QVariantMap& employee)
 {
     Options o;
-    o.schedule = on(SettingsKeys::schedule);
-    o.deliveryOrders = on(SettingsKeys::delivery_orders);
-    o.shifts = on(SettingsKeys::shifts);
+    o.schedule = Settings::isNonZero(SettingsKeys::schedule);
+    o.deliveryOrders = Settings::isNonZero(SettingsKeys::delivery_orders);
+    o.shifts = Settings::isNonZero(SettingsKeys::shifts);
     o.amountMin = Settings::number(SettingsKeys::amount_min);
-    o.cashDeposit = on(SettingsKeys::cash_deposit);
+    o.cashDeposit = Settings::isNonZero(SettingsKeys::cash_deposit);
     if (Settings::isOnValue(employee.value(QStringLiteral("reports_self_traffic_only")))) {
         // An employee without an id owns no documents: -1 matches none.
         const qint64 id = employee.value(QStringLiteral("id")).toLongLong();

@@ -300,8 +300,8 @@ bool OptionsMenu::entryShown(const QString& name) const
         return Settings::text(SettingsKeys::cash_deposit) == QLatin1String("1");
     }
     if (name == QLatin1String("transactions")) {
-        return Settings::number(SettingsKeys::payment_bankart) != 0 ||
-               Settings::number(SettingsKeys::payment_moneta) != 0;
+        return Settings::isNonZero(SettingsKeys::payment_bankart) ||
+               Settings::isNonZero(SettingsKeys::payment_moneta);
     }
     if (name == QLatin1String("report")) {
         const QVariantMap user = GlobalStore::get(GlobalStore::LOCAL_USER_DATA).toMap();

@@ -117,10 +117,10 @@ bool UpdateOptions::rowShown(const QString& row) const
         return Settings::text(positions) == QLatin1String("1");
     }
     if (row == QLatin1String("partners") || row == kPartnersComplete) {
-        return Settings::number(partners) != 0;
+        return Settings::isNonZero(partners);
     }
     if (row == QLatin1String("delivery_orders")) {
-        return Settings::number(delivery_orders) != 0;
+        return Settings::isNonZero(delivery_orders);
     }
     return true;
 }

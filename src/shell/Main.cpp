@@ -168,8 +168,8 @@ void Main::setUpKeyboards()
         GlobalStore::setObject(GlobalStore::VKEYBOARD_NORMAL_HIDDEN, m_keyboard);
         GlobalStore::setObject(
             GlobalStore::VKEYBOARD_NORMAL,
-            Settings::number(SettingsKeys::hide_virtual_keyboard) != 0 ? nullptr : m_keyboard);
-        AppServices::setPointerHidden(Settings::number(SettingsKeys::hide_mouse) != 0);
+            Settings::isNonZero(SettingsKeys::hide_virtual_keyboard) ? nullptr : m_keyboard);
+        AppServices::setPointerHidden(Settings::isNonZero(SettingsKeys::hide_mouse));
         return;
     }
     if (m_keyboard) {

@@ -182,7 +182,7 @@ QStringList ScreenMain::typeList()
         }
         return forced.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     }
-    if (Settings::number(SettingsKeys::boot_autosync) != 0) {
+    if (Settings::isNonZero(SettingsKeys::boot_autosync)) {
         return kFullTypes;
     }
     return {};
@@ -299,7 +299,7 @@ void ScreenMain::waitForButtons(bool retry, bool cancel)
 
 void ScreenMain::launch()
 {
-    if (Settings::number(SettingsKeys::orders) == 0) {
+    if (!Settings::isNonZero(SettingsKeys::orders)) {
         m_serverListening = SyncSocketServer::_startServer(factories().transferPort);
         if (m_serverListening) {
             SyncSocketServer::addEventListener(QStringLiteral("socketDataReceived"), this,

@@ -203,17 +203,8 @@ bool Sync::_syncInProgress()
     return rs().inProgress;
 }
 
-namespace {
-
-// A type's switch is on when its text reads as a number other than 0, the rule the callers
-// that ask for the type apply as well (the checkout for "transactions").
-bool gateOn(const QString& key)
-{
-    return Settings::number(key) != 0;
-}
-
-} // namespace
-
+// A type runs when its switch reads as a number other than 0, the rule its callers apply too
+// (the checkout asks for "transactions" so).
 bool Sync::typeRuns(const QString& type)
 {
     using namespace SettingsKeys;
@@ -223,22 +214,22 @@ bool Sync::typeRuns(const QString& type)
         return true;
     }
     if (type == QLatin1String("partners")) {
-        return gateOn(partners);
+        return Settings::isNonZero(partners);
     }
     if (type == QLatin1String("positions")) {
-        return gateOn(positions);
+        return Settings::isNonZero(positions);
     }
     if (type == QLatin1String("shifts")) {
-        return gateOn(shifts);
+        return Settings::isNonZero(shifts);
     }
     if (type == QLatin1String("deposits")) {
-        return gateOn(cash_deposit);
+        return Settings::isNonZero(cash_deposit);
     }
     if (type == QLatin1String("transactions")) {
-        return gateOn(payment_bankart) || gateOn(payment_moneta);
+        return Settings::isNonZero(payment_bankart) || Settings::isNonZero(payment_moneta);
     }
     if (type == QLatin1String("delivery_orders")) {
-        return gateOn(delivery_orders);
+        return Settings::isNonZero(delivery_orders);
     }
     return false;
 }

@@ -81,7 +81,7 @@ void SyncInvoices::correctYears()
 
 void SyncInvoices::reconfirm()
 {
-    if (Settings::number(SettingsKeys::bp_id) == 0) {
+    if (!Settings::isNonZero(SettingsKeys::bp_id)) {
         pushInvoices();
         return;
     }

@@ -149,7 +149,7 @@ void PrinterSetupPage::fill()
     if (!Settings::text(SettingsKeys::printing_type).isEmpty()) {
         for (const QString& key :
              {SettingsKeys::printing_cut_paper, SettingsKeys::printing_open_drawer}) {
-            m_held.insert(key, flag(Settings::number(key) != 0));
+            m_held.insert(key, flag(Settings::isNonZero(key)));
         }
     }
     m_address->setValues(m_held.value(SettingsKeys::printing_LAN_address),

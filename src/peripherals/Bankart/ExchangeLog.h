@@ -17,7 +17,6 @@ public:
     void append(bool outgoing, const QByteArray& bytes);
     // The log as stored: the kept lines and, when some were left out, the line that says so.
     QString text() const;
-    qsizetype leftOut() const { return m_leftOut; }
 
 private:
     QString m_lines;

@@ -79,7 +79,7 @@ void PaymentBankart::_transaction(double amount)
     if (!begin(Kind::Transaction, "sale")) {
         return;
     }
-    const bool slip = Settings::number(SettingsKeys::pos_terminal_ecr_slip_print) != 0;
+    const bool slip = Settings::isNonZero(SettingsKeys::pos_terminal_ecr_slip_print);
     startRequest(
         EcrProtocol::frame(EcrRequest::sale(amount, slip).payloadText(), QStringLiteral("utf-8")));
 }

@@ -239,9 +239,9 @@ void Printing::runDocument(const Job& job, const Outcome& done)
         }
         QByteArray bytes = Commands::INITIALIZE_PRINTER + Commands::SET_LINE_SPACING_24;
         bytes += body.bytes;
-        if (Settings::number(SettingsKeys::printing_cut_paper) != 0)
+        if (Settings::isNonZero(SettingsKeys::printing_cut_paper))
             bytes += Commands::PAPER_CUT;
-        if (Settings::number(SettingsKeys::printing_open_drawer) != 0)
+        if (Settings::isNonZero(SettingsKeys::printing_open_drawer))
             bytes += Commands::OPEN_DRAWER;
         if (type == QLatin1String("LAN"))
             LanDelivery::send(bytes, done);

@@ -176,7 +176,7 @@ void InvoiceTotals::_restartTotals()
     }
     // The action buttons from the row's left edge rightwards; a hidden one takes no place.
     qreal x = 0;
-    const bool orders = Settings::number(SettingsKeys::orders) != 0;
+    const bool orders = Settings::isNonZero(SettingsKeys::orders);
     m_printOrder->setVisible(orders);
     if (orders) {
         m_printOrder->setX(x);
