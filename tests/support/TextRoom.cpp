@@ -63,8 +63,7 @@ QRectF inset(const QRectF& r, qreal by)
     return r.adjusted(by, by, -by, -by);
 }
 
-} // namespace
-
+// The scene rectangle of a field's laid-out lines (empty for an empty text).
 QRectF linesRect(const TextField* field)
 {
     const QGraphicsTextItem* item = field->textItem();
@@ -86,6 +85,8 @@ QRectF linesRect(const TextField* field)
     }
     return item->mapRectToScene(lines);
 }
+
+} // namespace
 
 QStringList faults(const QGraphicsItem* root)
 {

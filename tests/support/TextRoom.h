@@ -3,8 +3,6 @@
 #include <QStringList>
 
 class QGraphicsItem;
-class TextField;
-class QRectF;
 
 // Whether the texts of a part of the scene have the room they are drawn in, measured on the
 // laid-out lines themselves. For every visible, non-empty text field under `root` it reports:
@@ -15,8 +13,5 @@ class QRectF;
 namespace textroom {
 
 QStringList faults(const QGraphicsItem* root);
-
-// The scene rectangle of a field's laid-out lines (empty for an empty text).
-QRectF linesRect(const TextField* field);
 
 } // namespace textroom

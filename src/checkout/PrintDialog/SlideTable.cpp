@@ -5,6 +5,7 @@
 #include "checkout/CheckoutSlide.h"
 #include "checkout/PrintDialog.h"
 #include "core/LangPack.h"
+#include "peripherals/Moneta/PaymentMoneta.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/GlobalStore.h"
 #include "ui/TextField.h"
@@ -179,27 +180,7 @@ void PrintDialog::setUpMessageSlide(const QString& name, const QVariantMap& para
         text = LangPack::tr(QStringLiteral("print_dialog_connect_error_lan"));
     } else if (name == QLatin1String("moneta_error")) {
         title = QStringLiteral("print_dialog_moneta_error_title");
-        switch (params.value(QStringLiteral("error")).toInt()) {
-        case 1:
-            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_missing"));
-            break;
-        case 2:
-            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_pass_error"));
-            break;
-        case 3:
-            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_amount_error"));
-            break;
-        case 4:
-            text =
-                LangPack::fill(LangPack::tr(QStringLiteral("print_dialog_moneta_error_error_code")),
-                               {{QStringLiteral("error_code"),
-                                 params.value(QStringLiteral("error_code")).toString()},
-                                {QStringLiteral("error_msg"),
-                                 params.value(QStringLiteral("error_msg")).toString()}});
-            break;
-        default:
-            text = LangPack::tr(QStringLiteral("print_dialog_moneta_error_general_error"));
-        }
+        text = PaymentMoneta::errorText(params);
     } else if (name == QLatin1String("partner_error")) {
         title = QStringLiteral("print_dialog_partner_error_title");
         text = LangPack::tr(QStringLiteral("print_dialog_partner_error"));

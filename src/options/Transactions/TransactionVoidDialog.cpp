@@ -20,28 +20,6 @@ const QStringList kBankartEvents = {
 
 } // namespace
 
-QString TransactionVoidDialog::monetaErrorText(const QVariantMap& p)
-{
-    bool known = false;
-    const int error = p.value(QStringLiteral("error")).toInt(&known);
-    switch (known ? error : 0) {
-    case 1:
-        return langText("print_dialog_moneta_error_cert_missing");
-    case 2:
-        return langText("print_dialog_moneta_error_cert_pass_error");
-    case 3:
-        return langText("print_dialog_moneta_error_amount_error");
-    case 4:
-        // The service's words go into markup: escaped, so that they show as sent.
-        return LangPack::fill(
-            langText("print_dialog_moneta_error_error_code"),
-            {{QStringLiteral("error_code"), p.value(QStringLiteral("error_code")).toString()},
-             {QStringLiteral("error_msg"), p.value(QStringLiteral("error_msg")).toString()}});
-    default:
-        return langText("print_dialog_moneta_error_general_error");
-    }
-}
-
 TransactionVoidDialog::TransactionVoidDialog(QGraphicsItem* parent)
     : OptionDialog(QStringLiteral("transaction_void_dialog_mc"), QSizeF(520, 420), parent)
 {
@@ -152,7 +130,7 @@ void TransactionVoidDialog::_show(const TransactionRow* row, const QString& aske
             m_errorText->setHtmlText(langText("print_dialog_connect_error_lan"));
         } else {
             m_errorTitle->setText(langText("print_dialog_moneta_error_title"));
-            m_errorText->setHtmlText(monetaErrorText(options));
+            m_errorText->setHtmlText(PaymentMoneta::errorText(options));
         }
         m_errorBack->_changeText(buttonText("print_dialog_button_back"));
         m_errorSlide->setVisible(true);

@@ -62,7 +62,6 @@ private:
     // The dialog's labels wrap.
     TextField* label(DisplayObject* parent, const QString& name, qreal size, bool bold, qreal y,
                      const QColor& colour = Theme::textOnDark) const;
-    static QString monetaErrorText(const QVariantMap& p);
     void voidTapped();
     void startCardVoid();
     void startMobileVoid();

@@ -459,3 +459,25 @@ void PaymentMoneta::end()
     Clock::clearTimer(m_retry);
     m_retry = 0;
 }
+
+QString PaymentMoneta::errorText(const QVariantMap& error)
+{
+    bool known = false;
+    const int code = error.value(QStringLiteral("error")).toInt(&known);
+    switch (known ? code : 0) {
+    case 1:
+        return LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_missing"));
+    case 2:
+        return LangPack::tr(QStringLiteral("print_dialog_moneta_error_cert_pass_error"));
+    case 3:
+        return LangPack::tr(QStringLiteral("print_dialog_moneta_error_amount_error"));
+    case 4:
+        // The service's words go into markup: escaped, so that they show as sent.
+        return LangPack::fill(
+            LangPack::tr(QStringLiteral("print_dialog_moneta_error_error_code")),
+            {{QStringLiteral("error_code"), error.value(QStringLiteral("error_code")).toString()},
+             {QStringLiteral("error_msg"), error.value(QStringLiteral("error_msg")).toString()}});
+    default:
+        return LangPack::tr(QStringLiteral("print_dialog_moneta_error_general_error"));
+    }
+}

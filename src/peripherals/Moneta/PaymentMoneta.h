@@ -27,6 +27,9 @@ public:
     static constexpr int kRetryForMs = 10000;
 
     static std::shared_ptr<PaymentMoneta> create();
+    // The text (with markup) that tells the user of a "monetaError" {error, error_code,
+    // error_msg}.
+    static QString errorText(const QVariantMap& error);
     ~PaymentMoneta();
     PaymentMoneta(const PaymentMoneta&) = delete;
     PaymentMoneta& operator=(const PaymentMoneta&) = delete;

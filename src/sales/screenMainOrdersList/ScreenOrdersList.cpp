@@ -90,6 +90,20 @@ bool ScreenOrdersList::hasOpenDialog() const
     return _noteDialog->_dialogOpened();
 }
 
+QRectF ScreenOrdersList::groupsBounds() const
+{
+    const qreal w = GlobalStore::rescaleStageWidth();
+    const qreal h = GlobalStore::rescaleStageHeight();
+    return QRectF(w - 58, kTopBar, 58, h - kTopBar);
+}
+
+QRectF ScreenOrdersList::positionsBounds() const
+{
+    const qreal w = GlobalStore::rescaleStageWidth();
+    const qreal h = GlobalStore::rescaleStageHeight();
+    return QRectF(481, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
+}
+
 void ScreenOrdersList::layOut()
 {
     const qreal w = GlobalStore::rescaleStageWidth();
@@ -105,11 +119,11 @@ void ScreenOrdersList::layOut()
     m_ordersBg->setPos(0, listTop);
     m_separator->setPos(0, pos ? h - 62 : h);
     m_add->setPos(Theme::spacing, h - 30 - Theme::touchTarget / 2);
-    m_groupsBg->setSize(58, h - kTopBar);
-    m_groupsBg->setPos(w - 58, kTopBar);
     const QRectF orders(0, listTop, 480, std::max<qreal>(listH, 0));
-    const QRectF positions(481, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
-    const QRectF groups(w - 58, kTopBar, 58, h - kTopBar);
+    const QRectF positions = positionsBounds();
+    const QRectF groups = groupsBounds();
+    m_groupsBg->setSize(groups.width(), groups.height());
+    m_groupsBg->setPos(groups.topLeft());
     if (_orderList) {
         _orderList->_regenerateList(orders);
     }
@@ -185,8 +199,7 @@ void ScreenOrdersList::loadGroups()
             return;
         }
         m_groupsBg->setVisible(true);
-        const qreal w = GlobalStore::rescaleStageWidth();
-        const QRectF bounds(w - 58, kTopBar, 58, GlobalStore::rescaleStageHeight() - kTopBar);
+        const QRectF bounds = groupsBounds();
         m_groups = new PositionGroupList(bounds, this);
         m_groups->setPos(bounds.topLeft());
         m_groups->_populateList(records, true);
@@ -228,9 +241,7 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
                                    {QStringLiteral("title"), row.value(QStringLiteral("title"))},
                                    {QStringLiteral("color"), row.value(QStringLiteral("color"))}};
         }
-        const QRectF bounds(481, kTopBar,
-                            std::max<qreal>(GlobalStore::rescaleStageWidth() - 540, 0),
-                            GlobalStore::rescaleStageHeight() - 1 - kTopBar);
+        const QRectF bounds = positionsBounds();
         m_positions = new PositionList(bounds, this);
         m_positions->setPos(bounds.topLeft());
         if (m_groups) {

@@ -2,6 +2,7 @@
 
 #include "shell/ShellSlide.h"
 
+#include <QRectF>
 #include <QVariantMap>
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     double positionId() const { return m_positionId; }
 
 private:
+    // The group tabs on the right and the position grid beside them, under the top bar.
+    QRectF groupsBounds() const;
+    QRectF positionsBounds() const;
     void layOut();
     void groupCheck();
     void loadGroups();
