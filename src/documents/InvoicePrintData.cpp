@@ -54,35 +54,32 @@ QVariantMap partner(const QVariantMap& head)
     return p;
 }
 
-// Only an invoice registered with the tax authority carries fiscal data: made-up values
-// would make a receipt look registered when it never was.
+// An invoice registered with the tax authority carries its fiscal data; an unregistered one
+// carries none, except under format 2, whose templates hold a fiscal block: it shows fixed
+// stand-ins there.
 QVariant fiscalData(const QVariantMap& head)
 {
-    if (!Settings::isOnValue(head.value(QStringLiteral("furs")))) {
-        if (!formatTwo(head)) {
-            return {};
+    QString zoi;
+    QString eor;
+    QString barcode;
+    if (Settings::isOnValue(head.value(QStringLiteral("furs")))) {
+        zoi = text(head, "furs_zoi").remove(QLatin1Char('-'));
+        eor = text(head, "furs_eor").remove(QLatin1Char('-'));
+        if (eor.isEmpty()) {
+            eor = QLatin1Char('/') + QString(32, QLatin1Char(' '));
         }
-        // Format 2 templates carry a fiscal block; unregistered, it shows fixed stand-ins.
-        const QString zeros(16, QLatin1Char('0'));
-        const QString blanks(16, QLatin1Char(' '));
-        return QVariantMap{{QStringLiteral("zoi"), zeros + zeros},
-                           {QStringLiteral("eor"), blanks + blanks},
-                           {QStringLiteral("barcode_value"), QString(39, QLatin1Char('0')) +
-                                                                 QStringLiteral("12345678") +
-                                                                 QString(12, QLatin1Char('0'))},
-                           {QStringLiteral("zoi1"), zeros},
-                           {QStringLiteral("zoi2"), zeros},
-                           {QStringLiteral("eor1"), blanks},
-                           {QStringLiteral("eor2"), blanks}};
-    }
-    const QString zoi = text(head, "furs_zoi").remove(QLatin1Char('-'));
-    QString eor = text(head, "furs_eor").remove(QLatin1Char('-'));
-    if (eor.isEmpty()) {
-        eor = QLatin1Char('/') + QString(32, QLatin1Char(' '));
+        barcode = text(head, "furs_qr_value");
+    } else if (formatTwo(head)) {
+        zoi = QString(32, QLatin1Char('0'));
+        eor = QString(32, QLatin1Char(' '));
+        barcode = QString(39, QLatin1Char('0')) + QStringLiteral("12345678") +
+                  QString(12, QLatin1Char('0'));
+    } else {
+        return {};
     }
     return QVariantMap{{QStringLiteral("zoi"), zoi},
                        {QStringLiteral("eor"), eor},
-                       {QStringLiteral("barcode_value"), text(head, "furs_qr_value")},
+                       {QStringLiteral("barcode_value"), barcode},
                        {QStringLiteral("zoi1"), zoi.left(16)},
                        {QStringLiteral("zoi2"), zoi.mid(16)},
                        {QStringLiteral("eor1"), eor.left(16)},

@@ -13,6 +13,8 @@
 #include "platform/BluetoothSerial.h"
 #include "platform/Clock.h"
 
+#include <optional>
+
 namespace {
 
 const QString kComplete = QStringLiteral("printComplete");
@@ -225,20 +227,26 @@ void Printing::runDocument(const Job& job, const Outcome& done)
     const QString markup = job.footer ? job.markup + footerMarkup() : job.markup;
     // A document far larger than any receipt comes from print data gone wrong: nothing of it
     // is sent.
-    const auto tooLarge = [&] {
-        done(kError, {{QStringLiteral("type"), type},
-                      {QStringLiteral("error"), 4},
-                      {QStringLiteral("msg"), QStringLiteral("Print job too large")}});
+    const auto render = [&](const QString& charset,
+                            const QString& mode) -> std::optional<TemplateHelper::Result> {
+        TemplateHelper::Result body =
+            TemplateHelper::_parsePrintTemplate(markup, job.data, charset, mode);
+        if (body.tooLarge) {
+            done(kError, {{QStringLiteral("type"), type},
+                          {QStringLiteral("error"), 4},
+                          {QStringLiteral("msg"), QStringLiteral("Print job too large")}});
+            return std::nullopt;
+        }
+        return body;
     };
     if (type == QLatin1String("LAN") || type == QLatin1String("BT")) {
-        const TemplateHelper::Result body = TemplateHelper::_parsePrintTemplate(
-            markup, job.data, encoding, QStringLiteral("bytes"));
-        if (body.tooLarge) {
-            tooLarge();
+        const std::optional<TemplateHelper::Result> body =
+            render(encoding, QStringLiteral("bytes"));
+        if (!body) {
             return;
         }
         QByteArray bytes = Commands::INITIALIZE_PRINTER + Commands::SET_LINE_SPACING_24;
-        bytes += body.bytes;
+        bytes += body->bytes;
         if (Settings::isNonZero(SettingsKeys::printing_cut_paper))
             bytes += Commands::PAPER_CUT;
         if (Settings::isNonZero(SettingsKeys::printing_open_drawer))
@@ -248,23 +256,15 @@ void Printing::runDocument(const Job& job, const Outcome& done)
         else
             BtDelivery::send(bytes, done);
     } else if (type == QLatin1String("pos_terminal")) {
-        const TemplateHelper::Result body =
-            TemplateHelper::_parsePrintTemplate(markup, job.data, encoding, QStringLiteral("ecr"));
-        if (body.tooLarge) {
-            tooLarge();
-            return;
+        if (const auto body = render(encoding, QStringLiteral("ecr"))) {
+            EcrDelivery::send(body->text, encoding, done);
         }
-        EcrDelivery::send(body.text, encoding, done);
     } else if (type == QLatin1String("os_driver")) {
-        TemplateHelper::Result body = TemplateHelper::_parsePrintTemplate(
-            markup, job.data, QStringLiteral("utf-8"), QStringLiteral("sprite"));
-        if (body.tooLarge) {
-            tooLarge();
-            return;
+        if (auto body = render(QStringLiteral("utf-8"), QStringLiteral("sprite"))) {
+            DriverDelivery::send(
+                std::move(body->page),
+                NumberText::fromVariant(job.data.value(QStringLiteral("print_title"))), done);
         }
-        DriverDelivery::send(std::move(body.page),
-                             NumberText::fromVariant(job.data.value(QStringLiteral("print_title"))),
-                             done);
     } else {
         done(kError, {{QStringLiteral("type"), QStringLiteral("noprinter")}});
     }
