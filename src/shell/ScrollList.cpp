@@ -455,8 +455,9 @@ void ScrollList::wheelEvent(QGraphicsSceneWheelEvent* event)
     if (m_bitmap) {
         setBitmapMode(false);
     }
-    const double bottom = std::min(0.0, m_bounds.height() - m_contentHeight);
-    setPosition(std::clamp(m_position + step, bottom, 0.0));
+    // Within the ends a glide keeps to.
+    m_motion.setOverlap(m_contentHeight, m_bounds.height());
+    setPosition(std::clamp(m_position + step, m_motion.minPosition(), m_motion.top()));
     event->accept();
 }
 
