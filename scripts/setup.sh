@@ -32,3 +32,5 @@ fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The downloaded packages are no longer needed once installed; the builds want the disk.
+$SUDO apt-get clean
