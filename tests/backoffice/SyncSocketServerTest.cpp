@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,9 @@ TEST_F(SyncSocketServerTest, AFloodOfSlowConnectionsHoldsBoundedMemory)
     const ChildrenWithoutQuarantine quarantineOff;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kFloodChildVar, "1");
+    // The child is killed, so its data folder goes with a temporary folder of this process.
+    const QTemporaryDir childTemp;
+    env.insert("TMPDIR", childTemp.path());
     env.insert("QT_LOGGING_RULES", "zelvik.transfer.warning=true");
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),

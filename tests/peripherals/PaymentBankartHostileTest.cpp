@@ -180,6 +180,8 @@ TEST_F(PaymentBankartHostile, FrameWithoutEndDropsTheLinkInBoundedMemory)
         {
             const int code = saleAgainstEndlessFrame();
             std::fflush(stderr);
+            // _exit runs no destructor: the child's data folder goes with the fixture's own step.
+            TearDown();
             ::_exit(code);
         },
         ::testing::ExitedWithCode(0), "ok: error 2 after");

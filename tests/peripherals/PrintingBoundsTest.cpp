@@ -212,6 +212,8 @@ TEST_F(PrintingBounds, OversizedJobStopsInBoundedMemory)
         {
             const int code = wideJobInBoundedMemory();
             std::fflush(stderr);
+            // _exit runs no destructor: the child's data folder goes with the fixture's own step.
+            TearDown();
             ::_exit(code);
         },
         ::testing::ExitedWithCode(0), "ok: refused after");
