@@ -4,7 +4,6 @@
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
-#include <QPointer>
 
 #include <utility>
 
@@ -13,11 +12,6 @@ Q_LOGGING_CATEGORY(lcReplyGuard, "zelvik.backoffice")
 ReplyGuard* ReplyGuard::watch(QNetworkReply* reply, qint64 maxBytes)
 {
     return new ReplyGuard(reply, maxBytes);
-}
-
-ReplyGuard* ReplyGuard::of(QNetworkReply* reply)
-{
-    return reply->findChild<ReplyGuard*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 ReplyGuard::ReplyGuard(QNetworkReply* reply, qint64 maxBytes)
@@ -89,12 +83,12 @@ void ReplyGuard::cutOff(const QString& why)
     m_size = 0;
     qCWarning(lcReplyGuard).noquote() << "back office:" << why << "- request abandoned";
     // Not inside the reply's own signal: the request ends on the next turn of the loop.
-    QPointer<QNetworkReply> reply(m_reply);
+    // The guard is the call's context: it goes with the reply, and the call with it.
     Clock::post(
-        [reply] {
-            if (reply && !reply->isFinished()) {
-                reply->abort();
+        [this] {
+            if (!m_reply->isFinished()) {
+                m_reply->abort();
             }
         },
-        m_reply);
+        this);
 }

@@ -23,9 +23,7 @@ public:
     static constexpr qint64 kMinBytesPerSecond = 4096;
 
     // Watches `reply` from now on; the guard is a child of the reply.
-    static ReplyGuard* watch(QNetworkReply* reply, qint64 maxBytes = kDefaultMaxBytes);
-    // The guard of `reply`, if it has one.
-    static ReplyGuard* of(QNetworkReply* reply);
+    static ReplyGuard* watch(QNetworkReply* reply, qint64 maxBytes);
 
     // The body: what was read so far and whatever is left in the reply, in the pieces it
     // arrived in (so the UI thread never copies a large reply whole: they are joined where the

@@ -150,9 +150,9 @@ void takeSession(const QVariantMap& envelope)
 
 // A reply that came from the server, even an HTTP error page, is read; a request that got no
 // answer at all is a transport failure, and so is a redirect: the request is never sent on.
-bool isTransportFailure(QNetworkReply* reply)
+bool isTransportFailure(QNetworkReply* reply, const ReplyGuard* guard)
 {
-    if (ReplyGuard::of(reply)->breached()) {
+    if (guard->breached()) {
         return true;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -167,7 +167,7 @@ bool isTransportFailure(QNetworkReply* reply)
     return false;
 }
 
-void handleReply(Kind kind, QNetworkReply* reply);
+void handleReply(Kind kind, QNetworkReply* reply, ReplyGuard* guard);
 void handleEnvelope(Kind kind, const std::optional<QVariantMap>& envelope);
 
 void post(Kind kind, const QString& action, const QVariantMap& fields)
@@ -185,7 +185,7 @@ void post(Kind kind, const QString& action, const QVariantMap& fields)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = network()->post(request, encodePairs(form));
-    ReplyGuard::watch(reply, s.maxReplyBytes);
+    ReplyGuard* guard = ReplyGuard::watch(reply, s.maxReplyBytes);
     const quint64 generation = s.generation;
     QObject::connect(
         reply, &QNetworkReply::downloadProgress, reply, [generation](qint64 loaded, qint64 total) {
@@ -194,10 +194,10 @@ void post(Kind kind, const QString& action, const QVariantMap& fields)
                                                        {QStringLiteral("bytes_total"), total}});
             }
         });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [kind, reply, generation] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [kind, reply, guard, generation] {
         reply->deleteLater();
         if (generation == st().generation) {
-            handleReply(kind, reply);
+            handleReply(kind, reply, guard);
         }
     });
 }
@@ -269,10 +269,10 @@ void failAuth(const QVariantMap& envelope)
     finish(QStringLiteral("authError"), envelope);
 }
 
-void handleReply(Kind kind, QNetworkReply* reply)
+void handleReply(Kind kind, QNetworkReply* reply, ReplyGuard* guard)
 {
     State& s = st();
-    if (isTransportFailure(reply)) {
+    if (isTransportFailure(reply, guard)) {
         countFailure();
         s.inProgress = false;
         emitEvent(QStringLiteral("error"), {{QStringLiteral("status"), 2},
@@ -284,8 +284,7 @@ void handleReply(Kind kind, QNetworkReply* reply)
     }
     // Read on a worker: the text of a large reply takes longer to scan than a frame lasts.
     const quint64 generation = s.generation;
-    ApiResponse::parseOffThread(ReplyGuard::of(reply)->takePieces(),
-                                kind == Kind::Action && s.rawData,
+    ApiResponse::parseOffThread(guard->takePieces(), kind == Kind::Action && s.rawData,
                                 [kind, generation](const std::optional<QVariantMap>& envelope) {
                                     if (generation == st().generation) {
                                         handleEnvelope(kind, envelope);
@@ -383,16 +382,15 @@ void ZelvikAPI::_check_connection()
     s.globalErrorCount = 0;
     QNetworkReply* reply =
         network()->get(makeRequest(requestUrl(QStringLiteral("check_connection"), true)));
-    ReplyGuard::watch(reply, s.maxReplyBytes);
+    ReplyGuard* guard = ReplyGuard::watch(reply, s.maxReplyBytes);
     const quint64 generation = s.generation;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, generation] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, generation] {
         reply->deleteLater();
         if (generation != st().generation) {
             return;
         }
         const std::optional<QVariantMap> envelope =
-            isTransportFailure(reply) ? std::nullopt
-                                      : ApiResponse::parse(ReplyGuard::of(reply)->takeBody());
+            isTransportFailure(reply, guard) ? std::nullopt : ApiResponse::parse(guard->takeBody());
         if (!envelope) {
             emitEvent(QStringLiteral("checkConnectionError"));
             return;
