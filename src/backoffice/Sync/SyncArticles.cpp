@@ -95,23 +95,17 @@ void SyncArticles::refillAll(const QByteArray& json, const std::optional<Lists>&
     const QList<JsonScan::Span> arts = lists->arts;
     const QList<JsonScan::Span> cats = lists->cats;
     const QList<JsonScan::Span> links = lists->links;
-    auto progress = [this](const QString& key) {
-        return [this, key](qint64 current, qint64 total) {
-            status(key,
-                   current < total ? progressText(current, total) : tr(QStringLiteral("sync_ok")));
-        };
-    };
     status(QStringLiteral("sync_articles_updating"));
     ArticleSearchIndex::_invalidate(whileAliveCall(weak, [=, this] {
         refillFromJson(
             QStringLiteral("articles"), json, arts, articleRow,
-            progress(QStringLiteral("sync_articles_updating")), [=, this] {
+            progressStatus(QStringLiteral("sync_articles_updating")), [=, this] {
                 status(QStringLiteral("sync_categories_updating"));
                 refillFromJson(
                     QStringLiteral("categories"), json, cats, categoryRow, {}, [=, this] {
                         status(QStringLiteral("sync_categories_linking"));
                         refillFromJson(QStringLiteral("categories_links"), json, links, linkRow,
-                                       progress(QStringLiteral("sync_categories_linking")),
+                                       progressStatus(QStringLiteral("sync_categories_linking")),
                                        [this, weak] {
                                            ArticleSearchIndex::_rebuild(
                                                whileAliveCall(weak, [this](bool) { complete(); }));

@@ -37,13 +37,8 @@ void SyncEmployees::_exec()
              for (const QVariant& e : data.toList()) {
                  rows << employeeRow(e.toMap());
              }
-             refill(
-                 QStringLiteral("employees"), rows,
-                 [this](qint64 current, qint64 total) {
-                     status(QStringLiteral("sync_employees_updating"),
-                            current < total ? progressText(current, total)
-                                            : tr(QStringLiteral("sync_ok")));
-                 },
-                 [this] { complete(); });
+             refill(QStringLiteral("employees"), rows,
+                    progressStatus(QStringLiteral("sync_employees_updating")),
+                    [this] { complete(); });
          }));
 }

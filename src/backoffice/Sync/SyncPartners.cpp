@@ -101,10 +101,8 @@ void SyncPartners::mergePartners(const QVariantList& partners)
         rows << partnerRow(p.toMap(), takenAt);
     }
     const qint64 total = rows.size();
-    const Progress progress = makeProgress([this](qint64 current, qint64 n) {
-        status(QStringLiteral("sync_partners_updating"),
-               current < n ? progressText(current, n) : tr(QStringLiteral("sync_ok")));
-    });
+    const Progress progress =
+        makeProgress(progressStatus(QStringLiteral("sync_partners_updating")));
     const auto post = progress.post;
     const QString next = nextLastSync(partners);
     // All of one reply or none: a failure leaves the table as it was and the window unmoved.

@@ -95,6 +95,13 @@ QString SyncStep::progressText(qint64 current, qint64 total)
     return QString::number(current) + QStringLiteral(" / ") + QString::number(total);
 }
 
+std::function<void(qint64, qint64)> SyncStep::progressStatus(const QString& key)
+{
+    return [this, key](qint64 current, qint64 total) {
+        status(key, current < total ? progressText(current, total) : tr(QStringLiteral("sync_ok")));
+    };
+}
+
 bool SyncStep::reportsProgress(qint64 current, qint64 total)
 {
     return current <= 100 || current % 100 == 0 || current == total;

@@ -59,6 +59,8 @@ protected:
     void status(const QString& key, const QString& text2 = {});
     void statusText(const QString& text, const QString& text2 = {});
     static QString progressText(qint64 current, qint64 total);
+    // A row count's status under `key`: "current / total" while rows are left, then done.
+    std::function<void(qint64, qint64)> progressStatus(const QString& key);
     // Whether the status of row `current` of `total` goes out: each of the first hundred,
     // then every hundredth and the last.
     static bool reportsProgress(qint64 current, qint64 total);
