@@ -82,7 +82,6 @@ public:
     void paymentAmountTapped();
     void keyboardKeyPress(const CustomEvent& event);
     void keyboardKeyPressAmount(const CustomEvent& event);
-    void keyboardOpen(const CustomEvent& event);
     void keyboardClose(const CustomEvent& event);
     void updateAmount();
     void checkPaymentType();

@@ -138,7 +138,7 @@ void ReturnReferences::search()
     const QString text = m_dialog.slide(kList)
                              ->child<CustomLoginInput>(QStringLiteral("search_input"))
                              ->_getInputValue();
-    const bool withDelivery = Settings::number(QStringLiteral("delivery_orders")) != 0;
+    const bool withDelivery = Settings::isNonZero(SettingsKeys::delivery_orders);
     ++m_generation;
     QVariantMap values;
     if (!text.isEmpty()) {

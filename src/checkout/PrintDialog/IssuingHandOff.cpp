@@ -10,6 +10,7 @@
 #include "checkout/ReturnReferences.h"
 #include "core/LangPack.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/GlobalStore.h"
 
@@ -83,11 +84,11 @@ void PrintDialog::invoicePrintDuplicateContinue()
         _hide();
     }
     QStringList types{QStringLiteral("invoices")};
-    if (Settings::number(QStringLiteral("payment_bankart")) != 0 ||
-        Settings::number(QStringLiteral("payment_moneta")) != 0) {
+    if (Settings::isNonZero(SettingsKeys::payment_bankart) ||
+        Settings::isNonZero(SettingsKeys::payment_moneta)) {
         types << QStringLiteral("transactions");
     }
-    if (Settings::number(QStringLiteral("delivery_orders")) != 0) {
+    if (Settings::isNonZero(SettingsKeys::delivery_orders)) {
         types << QStringLiteral("delivery_orders");
     }
     Sync::_exec(types);

@@ -13,6 +13,7 @@
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "peripherals/Printing/Printing.h"
 #include "shell/CustomLoginInput.h"
 #include "shell/GlobalStore.h"
@@ -136,7 +137,7 @@ void PrintDialog::setPaymentTypeListCompleted(const CustomEvent& event)
             options.append(PaymentTypeOption::fromRow(row.toMap()).toRecord());
         }
     }
-    if (Settings::number(QStringLiteral("delivery_orders")) != 0 && amounts._payments.isEmpty()) {
+    if (Settings::isNonZero(SettingsKeys::delivery_orders) && amounts._payments.isEmpty()) {
         options.append(PaymentTypeOption::deliveryOrder().toRecord());
     }
     m_typeList->_populateList(options, true);
@@ -156,8 +157,6 @@ void PrintDialog::paymentAmountTapped()
     if (!keypad) {
         return;
     }
-    keypad->addEventListener(KeyboardNumeric::KEYBOARD_OPENED, this,
-                             [this](const CustomEvent& e) { keyboardOpen(e); });
     keypad->addEventListener(KeyboardNumeric::KEYBOARD_CLOSED, this,
                              [this](const CustomEvent& e) { keyboardClose(e); });
     keypad->addEventListener(KeyboardNumeric::KEY_PRESS, this,
@@ -179,8 +178,6 @@ void PrintDialog::keyboardKeyPressAmount(const CustomEvent& event)
     amounts.keyPressAmount(event.params().value(QStringLiteral("key")).toString().toDouble());
     updateAmount();
 }
-
-void PrintDialog::keyboardOpen(const CustomEvent&) {}
 
 void PrintDialog::keyboardClose(const CustomEvent&)
 {
@@ -214,7 +211,7 @@ void PrintDialog::checkPaymentType()
     const PaymentTypeOption option = m_typeList->_itemSelected;
     if (option.delivery_order) {
         if (m_receipt->partnerData().value(QStringLiteral("title")).toString().isEmpty()) {
-            if (Settings::number(QStringLiteral("delivery_orders_default_partner")) == 0) {
+            if (!Settings::isNonZero(SettingsKeys::delivery_orders_default_partner)) {
                 _show(QStringLiteral("partner_error"));
                 return;
             }

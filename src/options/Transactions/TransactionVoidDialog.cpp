@@ -1,7 +1,6 @@
 #include "options/Transactions/TransactionVoidDialog.h"
 
 #include "backoffice/Sync/Sync.h"
-#include "core/LangPack.h"
 #include "core/Settings.h"
 #include "peripherals/Bankart/PaymentBankart.h"
 #include "peripherals/Moneta/PaymentMoneta.h"

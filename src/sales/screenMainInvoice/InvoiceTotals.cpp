@@ -42,13 +42,13 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
     // the value labels.
     const qreal actionsLeft = Theme::padding + kDiscountOpenX + kIconW;
     const qreal actionsRight = kValuesX - 22;
-    m_actions = new DisplayObject(this);
-    m_actions->setPos(actionsLeft + (actionsRight - actionsLeft - (kActionStep + kActionW)) / 2,
-                      top + Theme::touchTarget + Theme::spacing);
-    m_actions->setMouseEnabled(false);
+    auto* actions = new DisplayObject(this);
+    actions->setPos(actionsLeft + (actionsRight - actionsLeft - (kActionStep + kActionW)) / 2,
+                    top + Theme::touchTarget + Theme::spacing);
+    actions->setMouseEnabled(false);
     const QSizeF small(kActionW, Theme::touchTarget);
     m_printOrder = new CustomButton(QStringLiteral("print_order_button"), small,
-                                    CustomButton::Look::Neutral, true, 4, m_actions);
+                                    CustomButton::Look::Neutral, true, 4, actions);
     // A printer drawn in code: the UI font has no printer sign.
     const qreal mid = kActionW / 2;
     auto* paperIn = new RectShape(14, 8, Theme::textOnDark, 1, m_printOrder);
@@ -63,7 +63,7 @@ InvoiceTotals::InvoiceTotals(QGraphicsItem* parent) : DisplayObject(parent)
         part->setMouseEnabled(false);
     }
     m_drawer = new CustomButton(QStringLiteral("drawer_button"), small, CustomButton::Look::Neutral,
-                                true, 4, m_actions);
+                                true, 4, actions);
     m_drawer->_changeText(QStringLiteral("⇩"));
     m_partner = addSlidingButton(QStringLiteral("partner_button"), kPartnerOpenX, top,
                                  &m_partnerSlide, &m_partnerIcon);
@@ -184,7 +184,7 @@ void InvoiceTotals::_restartTotals()
     }
     const QString printing = Settings::text(QStringLiteral("printing_type"));
     const bool drawer = !printing.isEmpty() && printing != QLatin1String("noprinter") &&
-                        Settings::number(QStringLiteral("printing_open_drawer")) != 0;
+                        Settings::isNonZero(SettingsKeys::printing_open_drawer);
     m_drawer->setVisible(drawer);
     if (drawer) {
         m_drawer->setX(x);

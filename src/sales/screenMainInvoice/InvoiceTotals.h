@@ -57,7 +57,6 @@ private:
     TextField* m_currency = nullptr;
     CustomButton* m_partner = nullptr;
     CustomButton* m_discount = nullptr;
-    DisplayObject* m_actions = nullptr;
     CustomButton* m_printOrder = nullptr;
     CustomButton* m_drawer = nullptr;
     DisplayObject* m_partnerSlide = nullptr;

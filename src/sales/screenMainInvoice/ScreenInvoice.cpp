@@ -248,7 +248,6 @@ void ScreenInvoice::layOut()
 void ScreenInvoice::_show(const QVariantMap& params)
 {
     setVisible(true);
-    m_params = params;
     layOut();
     if (_printDialog) {
         _printDialog->_hide(true);

@@ -166,7 +166,6 @@ private:
     void loadFailed();
     void endLoad();
 
-    QVariantMap m_params;
     bool m_masterDiscountManualSet = false;
     bool m_saveEnabled = true;
     bool m_loading = false;
