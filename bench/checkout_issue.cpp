@@ -112,11 +112,7 @@ struct Database
         if (file == File::Year && !placeYear(dir.path())) {
             return;
         }
-        auto db = SQLite::create();
-        EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-        db->_repairTables();
-        const auto e = rec.waitFor({"sqlRepairComplete", "sqlRepairError"}, 600000);
-        ok = e && e->type() == "sqlRepairComplete";
+        ok = bench::repairTables(600000);
     }
 };
 

@@ -5,7 +5,6 @@
 #include "support/WarningLog.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>

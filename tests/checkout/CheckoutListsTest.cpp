@@ -248,9 +248,6 @@ TEST_F(CheckoutListsTest, DeletingAtTheEndOfAScrolledListGlidesBackWithinItsLimi
     } table[] = {{8, 255 - 7 * 51.0}, {6, 0}};
     for (const auto& t : table) {
         makeVoidList(t.rows, true);
-        for (int i = 0; i < t.rows; ++i) {
-            voidList->_items().at(i);
-        }
         // Scrolled to the end: the last row's bottom at the viewport's bottom.
         voidList->_focusItem(voidList->_items().last());
         ASSERT_DOUBLE_EQ(voidList->position(), 255 - t.rows * 51.0);

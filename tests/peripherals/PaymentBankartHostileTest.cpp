@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 // The register against terminals that misbehave on purpose. Each ends the operation with its
 // error event within a stated time and in bounded memory, and a sale or void keeps its
@@ -174,17 +173,8 @@ TEST_F(PaymentBankartHostile, MessageRefusedThreeTimesEndsAsLinkFailure)
 // process grows by less than 32 MiB (it grew by hundreds).
 TEST_F(PaymentBankartHostile, FrameWithoutEndDropsTheLinkInBoundedMemory)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildrenWithoutQuarantine quarantineOff;
-    EXPECT_EXIT(
-        {
-            const int code = saleAgainstEndlessFrame();
-            std::fflush(stderr);
-            // _exit runs no destructor: the child's data folder goes with the fixture's own step.
-            TearDown();
-            ::_exit(code);
-        },
-        ::testing::ExitedWithCode(0), "ok: error 2 after");
+    expectInOwnProcess([this] { return saleAgainstEndlessFrame(); }, [this] { TearDown(); },
+                       "ok: error 2 after");
 }
 
 // Noise bytes, messages with another identifier and lone ACKs used to start the 120 s wait

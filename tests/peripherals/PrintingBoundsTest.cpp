@@ -5,11 +5,9 @@
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <unistd.h>
 
 // Print data the printer's commands cannot carry, or a document far larger than any receipt:
 // what reaches the printer (the sink decodes it as a printer would) stays what the template
@@ -206,17 +204,8 @@ TEST_F(PrintingBounds, OversizedJobIsRefusedUnsent)
 // rendering stops at the cap, so the peak grows by less than 32 MiB (it grew by 200 MB).
 TEST_F(PrintingBounds, OversizedJobStopsInBoundedMemory)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildrenWithoutQuarantine quarantineOff;
-    EXPECT_EXIT(
-        {
-            const int code = wideJobInBoundedMemory();
-            std::fflush(stderr);
-            // _exit runs no destructor: the child's data folder goes with the fixture's own step.
-            TearDown();
-            ::_exit(code);
-        },
-        ::testing::ExitedWithCode(0), "ok: refused after");
+    expectInOwnProcess([this] { return wideJobInBoundedMemory(); }, [this] { TearDown(); },
+                       "ok: refused after");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "sales/screenMainInvoice/ArtList.h"
 #include "sales/screenMainInvoice/ArtListSearchItem.h"
 #include "support/EventLoop.h"
+#include "support/LayerQuery.h"
 #include "support/RawSqlite.h"
 #include "support/TempDataDir.h"
 
@@ -51,11 +52,7 @@ TEST_F(ArticleSearchIndexTest, TheIndexFindsWhatThePlainScanFindsInItsOrder)
                     .has_value());
 
     // The file with the index still passes the start-up repair.
-    EventRecorder rec(check->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    check->_repairTables();
-    const auto done = rec.waitFor({"sqlRepairComplete", "sqlRepairError"});
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->type(), "sqlRepairComplete");
+    EXPECT_TRUE(testsql::repair(*check));
 }
 
 TEST_F(ArticleSearchIndexTest, AStaleIndexIsPassedOverAndTheNextPullRebuildsIt)
@@ -87,10 +84,7 @@ protected:
     void SetUp() override
     {
         db = SQLite::create();
-        EventRecorder rec(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-        db->_repairTables();
-        ASSERT_EQ(rec.waitFor({"sqlRepairComplete", "sqlRepairError"})->type(),
-                  "sqlRepairComplete");
+        ASSERT_TRUE(testsql::repair(*db));
     }
     void TearDown() override
     {
@@ -190,10 +184,7 @@ TEST_F(FreshnessTest, AnyChangeOfTheArticlesAfterTheBuildMakesTheIndexStale)
     EXPECT_FALSE(fresh()) << "a refill";
 
     ASSERT_TRUE(rebuild());
-    EventRecorder repaired(db->dispatcher(), {"sqlRepairComplete", "sqlRepairError"});
-    db->_repairTables();
-    ASSERT_EQ(repaired.waitFor({"sqlRepairComplete", "sqlRepairError"})->type(),
-              "sqlRepairComplete");
+    ASSERT_TRUE(testsql::repair(*db));
     EXPECT_TRUE(fresh()) << "the repair of a current file";
 
     // Marked stale before a pull replaces the articles.

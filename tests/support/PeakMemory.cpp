@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <unistd.h>
+
 qint64 procStatusKiB(const QString& pid, const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -41,4 +47,19 @@ ChildrenWithoutQuarantine::~ChildrenWithoutQuarantine()
     if (m_set) {
         qputenv("ASAN_OPTIONS", m_saved);
     }
+}
+
+void expectInOwnProcess(const std::function<int()>& work, const std::function<void()>& tidy,
+                        const char* okLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildrenWithoutQuarantine quarantineOff;
+    EXPECT_EXIT(
+        {
+            const int code = work();
+            std::fflush(stderr);
+            tidy();
+            ::_exit(code);
+        },
+        ::testing::ExitedWithCode(0), okLine);
 }

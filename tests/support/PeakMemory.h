@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // Memory figures of a process from /proc. A peak is the process's own: a test that states one
 // runs its work in a child of its own (a death-test child in the "threadsafe" style, or a
 // program it starts), so that no earlier test has set it already.
@@ -29,3 +31,10 @@ private:
     QByteArray m_saved;
     bool m_set = false;
 };
+
+// Runs `work` in a death-test child of its own ("threadsafe": the test program started again
+// for this test alone, without the quarantine) and expects it to leave with 0, having written a
+// line that matches `okLine` to standard error. The child leaves by _exit, which runs no
+// destructor, so `tidy` (the fixture's tear-down, say) runs in it first.
+void expectInOwnProcess(const std::function<int()>& work, const std::function<void()>& tidy,
+                        const char* okLine);
