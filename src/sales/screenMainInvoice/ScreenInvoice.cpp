@@ -8,6 +8,7 @@
 #include "core/SettingsKeys.h"
 #include "documents/OrderHandler.h"
 #include "peripherals/Printing/Printing.h"
+#include "sales/SalesPanels.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/CatalogueBrowser.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
@@ -40,7 +41,7 @@ namespace {
 
 constexpr qreal kTopBar = OptionsMenuLayer::kTopBarHeight;
 constexpr qreal kHeaderH = 51;
-constexpr qreal kReceiptW = 480;
+constexpr qreal kReceiptW = SalesPanels::kLeftW;
 
 TextField* makeText(DisplayObject* parent, const QString& name, qreal size, bool bold,
                     const QColor& color)
@@ -128,8 +129,8 @@ ScreenInvoice::ScreenInvoice(QGraphicsItem* parent) : ShellSlide(parent)
     setPrintDialog(new PrintDialog(this, this));
     m_catalogue = std::make_unique<CatalogueBrowser>(
         this,
-        CatalogueBrowser::Layout{[this] { return articleBounds(); },
-                                 [this] { return catsBounds(); }},
+        CatalogueBrowser::Layout{[] { return SalesPanels::middle(); },
+                                 [] { return SalesPanels::rail(); }},
         [this](const QVariantMap& record) { addArticle(record); });
     m_scanQueue =
         std::make_unique<ScanQueue>([this] { return scansAccepted(); },
@@ -202,21 +203,6 @@ QRectF ScreenInvoice::receiptBounds() const
     // The receipt ends 225 above the stage's bottom, above the totals and buttons.
     return QRectF(0, kTopBar + kHeaderH, kReceiptW,
                   std::max<qreal>(h - 225 - kTopBar - kHeaderH, kHeaderH));
-}
-
-QRectF ScreenInvoice::articleBounds() const
-{
-    const qreal w = GlobalStore::rescaleStageWidth();
-    const qreal h = GlobalStore::rescaleStageHeight();
-    // Up to the tabs, so that search rows keep their prices clear of them.
-    return QRectF(kReceiptW + 1, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
-}
-
-QRectF ScreenInvoice::catsBounds() const
-{
-    const qreal w = GlobalStore::rescaleStageWidth();
-    const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(w - 58, kTopBar, 58, h - kTopBar);
 }
 
 void ScreenInvoice::layOut()

@@ -133,8 +133,6 @@ private:
     // ScreenInvoice.cpp
     void layOut();
     QRectF receiptBounds() const;
-    QRectF articleBounds() const;
-    QRectF catsBounds() const;
     void showHeaderNumber();
     void listenToOptionsMenu();
     void callOptionsMenu(const char* method, bool arg = false, bool withArg = false);

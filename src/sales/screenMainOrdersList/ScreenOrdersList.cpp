@@ -2,6 +2,7 @@
 
 #include "core/LangPack.h"
 #include "core/SQLite.h"
+#include "sales/SalesPanels.h"
 #include "sales/screenMainInvoice/NoteDialog.h"
 #include "sales/screenMainOrdersList/OrderList.h"
 #include "sales/screenMainOrdersList/PositionGroupList.h"
@@ -90,20 +91,6 @@ bool ScreenOrdersList::hasOpenDialog() const
     return _noteDialog->_dialogOpened();
 }
 
-QRectF ScreenOrdersList::groupsBounds() const
-{
-    const qreal w = GlobalStore::rescaleStageWidth();
-    const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(w - 58, kTopBar, 58, h - kTopBar);
-}
-
-QRectF ScreenOrdersList::positionsBounds() const
-{
-    const qreal w = GlobalStore::rescaleStageWidth();
-    const qreal h = GlobalStore::rescaleStageHeight();
-    return QRectF(481, kTopBar, std::max<qreal>(w - 540, 0), h - 1 - kTopBar);
-}
-
 void ScreenOrdersList::layOut()
 {
     const qreal w = GlobalStore::rescaleStageWidth();
@@ -120,8 +107,8 @@ void ScreenOrdersList::layOut()
     m_separator->setPos(0, pos ? h - 62 : h);
     m_add->setPos(Theme::spacing, h - 30 - Theme::touchTarget / 2);
     const QRectF orders(0, listTop, 480, std::max<qreal>(listH, 0));
-    const QRectF positions = positionsBounds();
-    const QRectF groups = groupsBounds();
+    const QRectF positions = SalesPanels::middle();
+    const QRectF groups = SalesPanels::rail();
     m_groupsBg->setSize(groups.width(), groups.height());
     m_groupsBg->setPos(groups.topLeft());
     if (_orderList) {
@@ -199,7 +186,7 @@ void ScreenOrdersList::loadGroups()
             return;
         }
         m_groupsBg->setVisible(true);
-        const QRectF bounds = groupsBounds();
+        const QRectF bounds = SalesPanels::rail();
         m_groups = new PositionGroupList(bounds, this);
         m_groups->setPos(bounds.topLeft());
         m_groups->_populateList(records, true);
@@ -241,7 +228,7 @@ void ScreenOrdersList::loadPositions(const QVariant& groupId, const QString& gro
                                    {QStringLiteral("title"), row.value(QStringLiteral("title"))},
                                    {QStringLiteral("color"), row.value(QStringLiteral("color"))}};
         }
-        const QRectF bounds = positionsBounds();
+        const QRectF bounds = SalesPanels::middle();
         m_positions = new PositionList(bounds, this);
         m_positions->setPos(bounds.topLeft());
         if (m_groups) {

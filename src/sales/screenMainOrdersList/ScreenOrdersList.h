@@ -53,8 +53,6 @@ public:
 
 private:
     // The group tabs on the right and the position grid beside them, under the top bar.
-    QRectF groupsBounds() const;
-    QRectF positionsBounds() const;
     void layOut();
     void groupCheck();
     void loadGroups();
