@@ -214,10 +214,8 @@ void PrintDialog::setUpMessageSlide(const QString& name, const QVariantMap& para
     s->title()->setHtmlText(LangPack::tr(title));
     s->text()->setHtmlText(text);
     setButton(name, QStringLiteral("ok"), ok);
-    if (CustomButton* c = s->button(QStringLiteral("cancel"))) {
-        c->_changeText(LangPack::tr(cancel));
-        c->_enable();
-        c->setVisible(true);
+    if (s->button(QStringLiteral("cancel"))) {
+        setButton(name, QStringLiteral("cancel"), cancel);
     }
 }
 
