@@ -98,9 +98,6 @@ void InvoiceIssue::numberTaken(const QVariantMap& number)
 
 void InvoiceIssue::retrySave()
 {
-    if (m_invoiceId != 0) {
-        return;
-    }
     if (!m_save || !m_save->retry()) {
         invoiceCreate(m_inputs);
     }

@@ -48,6 +48,13 @@ ScrollListItem::~ScrollListItem()
     removeAllListeners(this);
 }
 
+void ScrollListItem::dropPressListeners()
+{
+    for (const QString& type : {MOUSE_DOWN, MOUSE_MOVE, MOUSE_UP, CLICK}) {
+        removeEventListener(type, this);
+    }
+}
+
 void ScrollListItem::_select()
 {
     m_selected = true;

@@ -45,6 +45,9 @@ protected:
     // Draws nothing by default; subclasses draw their look for currentFrame().
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int restingFrame() const { return m_selected ? 3 : 1; }
+    // For items that judge their presses themselves: the base item then neither watches a
+    // press for a drag nor sends its tap.
+    void dropPressListeners();
 
 private:
     int m_id;

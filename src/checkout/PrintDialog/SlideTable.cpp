@@ -112,14 +112,8 @@ void PrintDialog::buildSlides()
         new CustomLoginInput(QStringLiteral("value_input"), 568, QPointF(Theme::padding, 90), s);
     wire(s);
 
-    for (const char* name :
-         {"pos_terminal_error", "moneta_error", "confirm_error", "print_error", "db_error"}) {
-        s = slide(QLatin1String(name));
-        s->addButton(QStringLiteral("ok"), 0, L::Primary);
-        s->addButton(QStringLiteral("cancel"), 1);
-        wire(s);
-    }
-    for (const char* name : {"no_printer", "invoice_duplicate"}) {
+    for (const char* name : {"pos_terminal_error", "moneta_error", "confirm_error", "print_error",
+                             "db_error", "no_printer", "invoice_duplicate"}) {
         s = slide(QLatin1String(name));
         s->addButton(QStringLiteral("ok"), 0, L::Primary);
         s->addButton(QStringLiteral("cancel"), 1);
@@ -220,10 +214,8 @@ void PrintDialog::setUpMessageSlide(const QString& name, const QVariantMap& para
     s->title()->setHtmlText(LangPack::tr(title));
     s->text()->setHtmlText(text);
     setButton(name, QStringLiteral("ok"), ok);
-    if (CustomButton* c = s->button(QStringLiteral("cancel"))) {
-        c->_changeText(LangPack::tr(cancel));
-        c->_enable();
-        c->setVisible(true);
+    if (s->button(QStringLiteral("cancel"))) {
+        setButton(name, QStringLiteral("cancel"), cancel);
     }
 }
 

@@ -17,7 +17,6 @@ public:
 
 protected:
     ScrollListItem* makeItem(int index, const QVariantMap& record) override;
-    void itemTapped(ScrollListItem*, const CustomEvent&) override {}
 
 private:
     bool m_nextDeletable = false;

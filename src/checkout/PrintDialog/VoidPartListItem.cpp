@@ -85,9 +85,7 @@ VoidPartListItem::VoidPartListItem(int index, const QVariantMap& record, bool de
     // The row makes the one decision at 20 units itself: a mainly sideways move on a deletable
     // row swipes, any other hands the press to the list. The base item's own watch would hand
     // a swipe that drifts vertically to the list as well.
-    removeEventListener(MOUSE_DOWN, this);
-    removeEventListener(MOUSE_MOVE, this);
-    removeEventListener(MOUSE_UP, this);
+    dropPressListeners();
     addEventListener(MOUSE_DOWN, swipeKey(), [this](const CustomEvent& e) {
         m_press = QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
                           e.params().value(QStringLiteral("stageY")).toDouble());

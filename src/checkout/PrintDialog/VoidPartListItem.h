@@ -16,8 +16,6 @@ public:
     static constexpr qreal H = 51;
     VoidPartListItem(int index, const QVariantMap& record, bool deletable);
     ~VoidPartListItem() override;
-    // The base tap is not used: a tap is a selection or a delete by where it lands.
-    QString tapEventType() const override { return QStringLiteral("voidPartTap"); }
     void _highlight() override;
 
     // The content's horizontal offset: 0 closed, -H open.
@@ -36,7 +34,7 @@ protected:
 
 private:
     void swipeTo(qreal offset);
-    // The key of this row's own pointer listeners, beside those of the base item.
+    // The key of this row's own pointer listeners.
     const void* swipeKey() const { return &m_press; }
 
     bool m_deletable;

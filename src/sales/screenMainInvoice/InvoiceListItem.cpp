@@ -40,10 +40,7 @@ InvoiceListItem::InvoiceListItem(int id, int number, const QVariantMap& record, 
     : ScrollListItem(id, record, W, H, 1), m_host(host)
 {
     // The line judges its own presses: sideways slides the box, upwards drags the list.
-    removeEventListener(MOUSE_DOWN, this);
-    removeEventListener(MOUSE_MOVE, this);
-    removeEventListener(MOUSE_UP, this);
-    removeEventListener(CLICK, this);
+    dropPressListeners();
     setTakesChildPresses(false);
     setFlag(ItemClipsChildrenToShape, true);
 

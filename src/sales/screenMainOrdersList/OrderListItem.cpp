@@ -16,10 +16,7 @@ OrderListItem::OrderListItem(int index, const OpenOrderRow& row, int number)
     : ScrollListItem(index, row.toRecord(), W, H, 2), m_order(row), m_number(number)
 {
     // Rows judge both axes, unlike the other items.
-    removeEventListener(MOUSE_DOWN, this);
-    removeEventListener(MOUSE_MOVE, this);
-    removeEventListener(MOUSE_UP, this);
-    removeEventListener(CLICK, this);
+    dropPressListeners();
     addEventListener(MOUSE_DOWN, this, [this](const CustomEvent& e) {
         m_press = QPointF(e.params().value(QStringLiteral("stageX")).toDouble(),
                           e.params().value(QStringLiteral("stageY")).toDouble());
