@@ -1,7 +1,6 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "checkout/DocumentNumbering.h"
-#include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -261,36 +260,8 @@ void ScreenInvoice::loadOrder(const QString& id)
                     if (!ArtData::isArticleId(row.value(QStringLiteral("art_id")))) {
                         continue;
                     }
-                    const double vat = ArtData::number(row.value(QStringLiteral("vat")));
-                    QVariantMap line{
-                        {QStringLiteral("id"),
-                         ArtData::number(row.value(QStringLiteral("art_id")))},
-                        {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-                        {QStringLiteral("short_desc"),
-                         row.value(QStringLiteral("short_desc")).toString()},
-                        {QStringLiteral("code"), row.value(QStringLiteral("code")).toString()},
-                        {QStringLiteral("unit_id"),
-                         ArtData::number(row.value(QStringLiteral("unit_id")))},
-                        {QStringLiteral("unit_mark"),
-                         row.value(QStringLiteral("unit_mark")).toString()},
-                        {QStringLiteral("unit_title"),
-                         row.value(QStringLiteral("unit_title")).toString()},
-                        {QStringLiteral("vat_calc"), vat},
-                        {QStringLiteral("bar_code"),
-                         row.value(QStringLiteral("a_bar_code")).toString()},
-                        {QStringLiteral("vat_percents"),
-                         ArtData::number(row.value(QStringLiteral("a_vat_percents")))},
-                        {QStringLiteral("vat_nontaxable_id"),
-                         ArtData::number(row.value(QStringLiteral("a_vat_nontaxable_id")))},
-                        {QStringLiteral("image"), row.value(QStringLiteral("a_image")).toString()},
-                        {QStringLiteral("vat_id"), QVariant()},
-                        {QStringLiteral("price"),
-                         FormatHelper::_roundNum(
-                             ArtData::number(row.value(QStringLiteral("price"))) * (1 + vat), p)},
-                        {QStringLiteral("quantity"),
-                         ArtData::number(row.value(QStringLiteral("quantity")))},
-                        {QStringLiteral("discount"),
-                         ArtData::clampDiscount(row.value(QStringLiteral("discount")))}};
+                    QVariantMap line = ArtData::fromStoredLine(row, p);
+                    line.insert(QStringLiteral("vat_id"), QVariant());
                     _invoiceList->_addItem(line, false, false, false);
                 }
                 endLoad();
@@ -301,9 +272,9 @@ void ScreenInvoice::loadOrder(const QString& id)
                 loadFailed();
             });
             m_loadDb->_sqlQuery(
-                QStringLiteral("SELECT t1.*, t2.bar_code AS a_bar_code, t2.vat_percents AS "
-                               "a_vat_percents, t2.vat_nontaxable_id AS a_vat_nontaxable_id, "
-                               "t2.image_file_local AS a_image FROM orders_content t1 LEFT JOIN "
+                QStringLiteral("SELECT t1.*, t2.bar_code AS bar_code, t2.vat_percents AS "
+                               "vat_percents, t2.vat_nontaxable_id AS vat_nontaxable_id, "
+                               "t2.image_file_local AS image FROM orders_content t1 LEFT JOIN "
                                "articles t2 ON t2.id = t1.art_id WHERE t1.order_id = :id "
                                "ORDER BY t1.order_num ASC"),
                 {{QStringLiteral("id"), id}});
