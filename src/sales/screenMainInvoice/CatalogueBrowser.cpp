@@ -188,34 +188,14 @@ void CatalogueBrowser::searchGo(const QString& text)
         return;
     }
     m_searchDb = SQLite::create();
-    m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-        showSearchRows(e.params().value(QStringLiteral("data")).toList());
-    });
-    m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
-        dropArticleStatements();
-        qCWarning(lcSales) << "article search failed";
-    });
     if (text.size() < ArticleSearchIndex::kMinLength) {
         plainSearch(text);
         return;
     }
     // The index when it matches the articles, else the plain scan with the same results.
-    SQLite* db = m_searchDb.get();
-    db->removeAllListeners(this);
-    auto fallBack = [this, text] {
-        m_searchDb->removeAllListeners(this);
-        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-            showSearchRows(e.params().value(QStringLiteral("data")).toList());
-        });
-        m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
-            dropArticleStatements();
-            qCWarning(lcSales) << "article search failed";
-        });
-        plainSearch(text);
-    };
-    db->addEventListener(kSqlComplete, this, [this, text, fallBack](const CustomEvent& e) {
+    m_searchDb->addEventListener(kSqlComplete, this, [this, text](const CustomEvent& e) {
         if (e.params().value(QStringLiteral("data")).toList().isEmpty()) {
-            fallBack();
+            plainSearch(text);
             return;
         }
         m_searchDb->removeAllListeners(this);
@@ -223,16 +203,25 @@ void CatalogueBrowser::searchGo(const QString& text)
             showSearchRows(done.params().value(QStringLiteral("data")).toList());
         });
         m_searchDb->addEventListener(kSqlError, this,
-                                     [fallBack](const CustomEvent&) { fallBack(); });
+                                     [this, text](const CustomEvent&) { plainSearch(text); });
         m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(),
                               ArticleSearchIndex::values(text));
     });
-    db->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
-    db->_sqlQuery(ArticleSearchIndex::freshStatement());
+    m_searchDb->addEventListener(kSqlError, this,
+                                 [this, text](const CustomEvent&) { plainSearch(text); });
+    m_searchDb->_sqlQuery(ArticleSearchIndex::freshStatement());
 }
 
 void CatalogueBrowser::plainSearch(const QString& text)
 {
+    m_searchDb->removeAllListeners(this);
+    m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
+        showSearchRows(e.params().value(QStringLiteral("data")).toList());
+    });
+    m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+        dropArticleStatements();
+        qCWarning(lcSales) << "article search failed";
+    });
     m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(),
                           ArticleSearchIndex::plainValues(text));
 }

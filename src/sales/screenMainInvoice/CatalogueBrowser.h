@@ -51,6 +51,7 @@ private:
     void loadArticles(const QVariant& catId);
     static QString categoryArticlesStatement(bool firstPage);
     int firstPageSize() const;
+    // Answers the search with the scan of the articles, on this object's listeners alone.
     void plainSearch(const QString& text);
     void showSearchRows(const QVariantList& rows);
     void dropArticleStatements();
