@@ -95,6 +95,19 @@ void CatalogueBrowser::removeArtList()
     }
 }
 
+void CatalogueBrowser::newArtList()
+{
+    removeArtList();
+    m_arts = new ArtList(articleBounds(), m_screen);
+    m_arts->setPos(articleBounds().topLeft());
+    if (m_cats) {
+        m_arts->stackBefore(m_cats);
+    }
+    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
+        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
+    });
+}
+
 void CatalogueBrowser::dropArticleStatements()
 {
     if (m_artsDb) {
@@ -147,17 +160,9 @@ void CatalogueBrowser::loadArticles(const QVariant& catId)
             return;
         }
         m_artsFirstShown = true;
-        removeArtList();
-        m_arts = new ArtList(articleBounds(), m_screen);
-        m_arts->setPos(articleBounds().topLeft());
-        if (m_cats) {
-            m_arts->stackBefore(m_cats);
-        }
+        newArtList();
         m_arts->_populateRows(e.params().value(QStringLiteral("columns")).toStringList(), rows);
         m_arts->_render();
-        m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-            addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-        });
     });
     m_artsDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
         dropArticleStatements();
@@ -233,15 +238,7 @@ void CatalogueBrowser::showSearchRows(const QVariantList& rows)
         records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
     }
     dropArticleStatements();
-    removeArtList();
-    m_arts = new ArtList(articleBounds(), m_screen);
-    m_arts->setPos(articleBounds().topLeft());
-    if (m_cats) {
-        m_arts->stackBefore(m_cats);
-    }
+    newArtList();
     m_arts->_populateSearchList(records);
     m_arts->_render();
-    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-    });
 }

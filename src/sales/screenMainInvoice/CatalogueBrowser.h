@@ -56,6 +56,8 @@ private:
     void showSearchRows(const QVariantList& rows);
     void dropArticleStatements();
     void removeArtList();
+    // An empty grid in place of the old one, stacked under the tabs, handing taps to `add`.
+    void newArtList();
 
     QGraphicsItem* m_screen;
     Layout m_layout;
