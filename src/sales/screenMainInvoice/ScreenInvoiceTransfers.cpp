@@ -1,13 +1,10 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
-#include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
 #include "sales/screenMainInvoice/PartnerDialog.h"
-#include "ui/TextField.h"
-#include "ui/Tween.h"
 
 #include <utility>
 
@@ -66,22 +63,12 @@ bool ScreenInvoice::transferValid(const QVariant& document)
 
 void ScreenInvoice::loadTransfer(const QVariantMap& document)
 {
-    m_loading = true;
-    blocker(true);
-    m_loadingText->setText(LangPack::tr(QStringLiteral("loading")));
-    m_loadingText->setVisible(true);
     _transferHead = document.value(QStringLiteral("head")).toMap();
     _transferContent = document.value(QStringLiteral("content")).toList();
-    const int generation = m_loadGeneration;
-    Tween::delayedCall(
-        0.1,
-        [this, generation] {
-            if (generation == m_loadGeneration) {
-                m_loadDb = SQLite::create();
-                transferLookup(0);
-            }
-        },
-        this);
+    beginLoad([this] {
+        m_loadDb = SQLite::create();
+        transferLookup(0);
+    });
 }
 
 void ScreenInvoice::transferLookup(int index)
