@@ -694,6 +694,38 @@ TEST_F(ScreenInvoiceTest, OpenOrdersSavedReopenedAndEmptiedAcrossAYear)
     EXPECT_EQ(Settings::text("orders_doc_last_year"), "2027");
 }
 
+// The stored line keeps only the sale; the article gives the rest when the order is reopened.
+TEST_F(ScreenInvoiceTest, AReopenedOrderLineTakesBarCodeTaxAndPictureFromItsArticle)
+{
+    Settings::_writeLocalSettings("orders", "1");
+    ASSERT_TRUE(sql("UPDATE articles SET image_file_local = 'art_' || id || '.png'"));
+    showSales({{"restart", true}, {"order_id", "new"}});
+    tap(tile(0));
+    tap(tile(1));
+    const QList<QVariantMap> saved = receipt();
+    ASSERT_EQ(saved.size(), 2);
+    screen->_saveTapped();
+    EXPECT_TRUE(waitFor([this] { return screen->_orderID != "new"; }));
+    settle();
+    showSales({{"restart", true}, {"order_id", screen->_orderID}});
+    EXPECT_TRUE(waitFor([this] { return !screen->isLoading(); }));
+    const QList<QVariantMap> reopened = receipt();
+    ASSERT_EQ(reopened.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const int id = saved[i].value("id").toInt();
+        EXPECT_EQ(reopened[i].value("id").toInt(), id);
+        EXPECT_EQ(reopened[i].value("bar_code").toString(), articleBarCode(id));
+        EXPECT_FALSE(articleBarCode(id).isEmpty());
+        EXPECT_EQ(reopened[i].value("image").toString(), QStringLiteral("art_%1.png").arg(id));
+        for (const char* k : {"vat_percents", "vat_nontaxable_id"}) {
+            EXPECT_DOUBLE_EQ(reopened[i].value(k).toDouble(), saved[i].value(k).toDouble())
+                << i << " " << k;
+        }
+        EXPECT_TRUE(reopened[i].value("vat_id").isNull());
+        EXPECT_GT(saved[i].value("vat_percents").toDouble(), 0);
+    }
+}
+
 class ScreenInvoiceLargeCategories : public ScreenInvoiceTest
 {
 protected:

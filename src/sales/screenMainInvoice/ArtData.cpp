@@ -71,6 +71,29 @@ QVariantMap ArtData::fromArticle(const QVariantMap& row, Source source)
     return buildRecord([&](qsizetype i) { return row.value(columns.at(i)); }, source);
 }
 
+QVariantMap ArtData::fromStoredLine(const QVariantMap& row, int p)
+{
+    auto text = [&](const char* key) { return row.value(QLatin1String(key)).toString(); };
+    auto num = [&](const char* key) { return number(row.value(QLatin1String(key))); };
+    const double vat = num("vat");
+    return QVariantMap{
+        {QStringLiteral("id"), num("art_id")},
+        {QStringLiteral("code"), text("code")},
+        {QStringLiteral("title"), text("title")},
+        {QStringLiteral("short_desc"), text("short_desc")},
+        {QStringLiteral("unit_id"), num("unit_id")},
+        {QStringLiteral("unit_mark"), text("unit_mark")},
+        {QStringLiteral("unit_title"), text("unit_title")},
+        {QStringLiteral("price"), FormatHelper::_roundNum(num("price") * (1 + vat), p)},
+        {QStringLiteral("bar_code"), text("bar_code")},
+        {QStringLiteral("vat_calc"), vat},
+        {QStringLiteral("vat_percents"), num("vat_percents")},
+        {QStringLiteral("vat_nontaxable_id"), num("vat_nontaxable_id")},
+        {QStringLiteral("image"), text("image")},
+        {QStringLiteral("quantity"), num("quantity")},
+        {QStringLiteral("discount"), clampDiscount(row.value(QStringLiteral("discount")))}};
+}
+
 void ArtData::compute(QVariantMap& line, int p, int pa)
 {
     const double price = number(line.value(QStringLiteral("price")));

@@ -16,6 +16,10 @@ public:
     // place of each column the record takes, as articleColumns() finds them in the names.
     static QVariantMap fromArticleRow(const QList<int>& at, const QVariantList& row, Source source);
     static QList<int> articleColumns(const QStringList& names);
+    // A receipt line from a stored or transferred line (`art_id`, net `price`, `vat` rate, …)
+    // with the article's `bar_code`, `vat_percents`, `vat_nontaxable_id` and `image`: its
+    // gross price rounded at `p` decimals. `vat_id` is left to the caller.
+    static QVariantMap fromStoredLine(const QVariantMap& row, int p);
     // The `articles` columns a record is made of, for statements that read only those.
     static const QStringList& recordColumns();
 

@@ -95,6 +95,19 @@ void CatalogueBrowser::removeArtList()
     }
 }
 
+void CatalogueBrowser::newArtList()
+{
+    removeArtList();
+    m_arts = new ArtList(articleBounds(), m_screen);
+    m_arts->setPos(articleBounds().topLeft());
+    if (m_cats) {
+        m_arts->stackBefore(m_cats);
+    }
+    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
+        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
+    });
+}
+
 void CatalogueBrowser::dropArticleStatements()
 {
     if (m_artsDb) {
@@ -147,17 +160,9 @@ void CatalogueBrowser::loadArticles(const QVariant& catId)
             return;
         }
         m_artsFirstShown = true;
-        removeArtList();
-        m_arts = new ArtList(articleBounds(), m_screen);
-        m_arts->setPos(articleBounds().topLeft());
-        if (m_cats) {
-            m_arts->stackBefore(m_cats);
-        }
+        newArtList();
         m_arts->_populateRows(e.params().value(QStringLiteral("columns")).toStringList(), rows);
         m_arts->_render();
-        m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-            addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-        });
     });
     m_artsDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
         dropArticleStatements();
@@ -188,34 +193,14 @@ void CatalogueBrowser::searchGo(const QString& text)
         return;
     }
     m_searchDb = SQLite::create();
-    m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-        showSearchRows(e.params().value(QStringLiteral("data")).toList());
-    });
-    m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
-        dropArticleStatements();
-        qCWarning(lcSales) << "article search failed";
-    });
     if (text.size() < ArticleSearchIndex::kMinLength) {
         plainSearch(text);
         return;
     }
     // The index when it matches the articles, else the plain scan with the same results.
-    SQLite* db = m_searchDb.get();
-    db->removeAllListeners(this);
-    auto fallBack = [this, text] {
-        m_searchDb->removeAllListeners(this);
-        m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-            showSearchRows(e.params().value(QStringLiteral("data")).toList());
-        });
-        m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
-            dropArticleStatements();
-            qCWarning(lcSales) << "article search failed";
-        });
-        plainSearch(text);
-    };
-    db->addEventListener(kSqlComplete, this, [this, text, fallBack](const CustomEvent& e) {
+    m_searchDb->addEventListener(kSqlComplete, this, [this, text](const CustomEvent& e) {
         if (e.params().value(QStringLiteral("data")).toList().isEmpty()) {
-            fallBack();
+            plainSearch(text);
             return;
         }
         m_searchDb->removeAllListeners(this);
@@ -223,16 +208,25 @@ void CatalogueBrowser::searchGo(const QString& text)
             showSearchRows(done.params().value(QStringLiteral("data")).toList());
         });
         m_searchDb->addEventListener(kSqlError, this,
-                                     [fallBack](const CustomEvent&) { fallBack(); });
+                                     [this, text](const CustomEvent&) { plainSearch(text); });
         m_searchDb->_sqlQuery(ArticleSearchIndex::searchStatement(),
                               ArticleSearchIndex::values(text));
     });
-    db->addEventListener(kSqlError, this, [fallBack](const CustomEvent&) { fallBack(); });
-    db->_sqlQuery(ArticleSearchIndex::freshStatement());
+    m_searchDb->addEventListener(kSqlError, this,
+                                 [this, text](const CustomEvent&) { plainSearch(text); });
+    m_searchDb->_sqlQuery(ArticleSearchIndex::freshStatement());
 }
 
 void CatalogueBrowser::plainSearch(const QString& text)
 {
+    m_searchDb->removeAllListeners(this);
+    m_searchDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
+        showSearchRows(e.params().value(QStringLiteral("data")).toList());
+    });
+    m_searchDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+        dropArticleStatements();
+        qCWarning(lcSales) << "article search failed";
+    });
     m_searchDb->_sqlQuery(ArticleSearchIndex::plainStatement(),
                           ArticleSearchIndex::plainValues(text));
 }
@@ -244,15 +238,7 @@ void CatalogueBrowser::showSearchRows(const QVariantList& rows)
         records << ArtData::fromArticle(v.toMap(), ArtData::Source::SearchRow);
     }
     dropArticleStatements();
-    removeArtList();
-    m_arts = new ArtList(articleBounds(), m_screen);
-    m_arts->setPos(articleBounds().topLeft());
-    if (m_cats) {
-        m_arts->stackBefore(m_cats);
-    }
+    newArtList();
     m_arts->_populateSearchList(records);
     m_arts->_render();
-    m_arts->addEventListener(ArtList::UPDATE_INVOICE_LIST, this, [this](const CustomEvent& ev) {
-        addArticle(ev.params().value(QStringLiteral("art_data")).toMap());
-    });
 }

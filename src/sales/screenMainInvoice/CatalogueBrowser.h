@@ -51,10 +51,13 @@ private:
     void loadArticles(const QVariant& catId);
     static QString categoryArticlesStatement(bool firstPage);
     int firstPageSize() const;
+    // Answers the search with the scan of the articles, on this object's listeners alone.
     void plainSearch(const QString& text);
     void showSearchRows(const QVariantList& rows);
     void dropArticleStatements();
     void removeArtList();
+    // An empty grid in place of the old one, stacked under the tabs, handing taps to `add`.
+    void newArtList();
 
     QGraphicsItem* m_screen;
     Layout m_layout;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class ArtList;
@@ -158,10 +159,13 @@ private:
     void openDrawer();
     void buildAndSave();
     void saveOrder(const QVariantMap& taken);
-    void saveFailed();
-    void saveFinished();
+    // A failed save leaves the receipt savable again; a stored one has nothing left to save.
+    void saveEnded(bool failed);
     void loadOrder(const QString& id);
     void loadFailed();
+    // Shows the receipt as loading and runs `read` a moment later, unless the receipt was
+    // restarted meanwhile; endLoad() ends it.
+    void beginLoad(std::function<void()> read);
     void endLoad();
 
     bool m_masterDiscountManualSet = false;

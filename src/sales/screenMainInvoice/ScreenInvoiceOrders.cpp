@@ -1,7 +1,6 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
 #include "checkout/DocumentNumbering.h"
-#include "core/FormatHelper.h"
 #include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "core/Settings.h"
@@ -18,6 +17,8 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSales)
 
@@ -86,7 +87,7 @@ void ScreenInvoice::_saveTapped()
         return;
     }
     if (!stored) {
-        saveFinished();
+        saveEnded(false);
         return;
     }
     OrderHandler::addEventListener(QStringLiteral("orderDeleted"), this,
@@ -94,24 +95,14 @@ void ScreenInvoice::_saveTapped()
                                        OrderHandler::removeAllListeners(this);
                                        _orderID = QStringLiteral("new");
                                        callOptionsMenu("_ordersUpdateCount");
-                                       saveFinished();
+                                       saveEnded(false);
                                    });
     OrderHandler::addEventListener(QStringLiteral("orderDeleteError"), this,
                                    [this](const CustomEvent&) {
                                        OrderHandler::removeAllListeners(this);
-                                       saveFailed();
+                                       saveEnded(true);
                                    });
     OrderHandler::_orderDelete(_orderID.toLongLong(), true, true);
-}
-
-void ScreenInvoice::saveFailed()
-{
-    m_saving = false;
-    m_saveFailed = true;
-    blocker(false);
-    m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
-    setSaveEnabled(true);
-    dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
 }
 
 void ScreenInvoice::buildAndSave()
@@ -132,7 +123,7 @@ void ScreenInvoice::buildAndSave()
         QStringLiteral("numberError"), this, [this](const CustomEvent&) {
             // Nothing was stored: the receipt may be saved again.
             m_orderNumbering->removeEventListener(QStringLiteral("numberTaken"), this);
-            saveFailed();
+            saveEnded(true);
         });
     m_orderNumbering->_take(DocumentNumbering::Sequence::Orders);
 }
@@ -213,25 +204,25 @@ void ScreenInvoice::saveOrder(const QVariantMap& taken)
             }
             _orderID = QString::number(OrderHandler::_getID());
             callOptionsMenu("_ordersUpdateCount");
-            saveFinished();
+            saveEnded(false);
         });
     OrderHandler::addEventListener(QStringLiteral("orderSaveError"), this,
                                    [this](const CustomEvent&) {
                                        // The stored order is as it was; the receipt may be saved
                                        // again.
                                        OrderHandler::removeAllListeners(this);
-                                       saveFailed();
+                                       saveEnded(true);
                                    });
     OrderHandler::_setData(head.value(QStringLiteral("id")), OrderData{head, content});
     OrderHandler::_orderSave();
 }
 
-void ScreenInvoice::saveFinished()
+void ScreenInvoice::saveEnded(bool failed)
 {
     m_saving = false;
-    m_saveFailed = false;
+    m_saveFailed = failed;
     blocker(false);
-    setSaveEnabled(false);
+    setSaveEnabled(failed);
     m_save->_changeText(LangPack::tr(QStringLiteral("invoice_button_save")));
     dispatchEvent(ORDER_SAVE_SIMULATE_COMPLETE);
 }
@@ -240,75 +231,36 @@ void ScreenInvoice::saveFinished()
 
 void ScreenInvoice::loadOrder(const QString& id)
 {
-    m_loading = true;
-    blocker(true);
-    m_loadingText->setText(LangPack::tr(QStringLiteral("loading")));
-    m_loadingText->setVisible(true);
     setSaveEnabled(false);
-    const int generation = m_loadGeneration;
-    Tween::delayedCall(
-        0.1,
-        [this, id, generation] {
-            if (generation != m_loadGeneration) {
-                return;
-            }
-            m_loadDb = SQLite::create();
-            m_loadDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
-                m_loadDb->removeAllListeners(this);
-                const int p = ArtData::precision();
-                for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
-                    const QVariantMap row = v.toMap();
-                    if (!ArtData::isArticleId(row.value(QStringLiteral("art_id")))) {
-                        continue;
-                    }
-                    const double vat = ArtData::number(row.value(QStringLiteral("vat")));
-                    QVariantMap line{
-                        {QStringLiteral("id"),
-                         ArtData::number(row.value(QStringLiteral("art_id")))},
-                        {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-                        {QStringLiteral("short_desc"),
-                         row.value(QStringLiteral("short_desc")).toString()},
-                        {QStringLiteral("code"), row.value(QStringLiteral("code")).toString()},
-                        {QStringLiteral("unit_id"),
-                         ArtData::number(row.value(QStringLiteral("unit_id")))},
-                        {QStringLiteral("unit_mark"),
-                         row.value(QStringLiteral("unit_mark")).toString()},
-                        {QStringLiteral("unit_title"),
-                         row.value(QStringLiteral("unit_title")).toString()},
-                        {QStringLiteral("vat_calc"), vat},
-                        {QStringLiteral("bar_code"),
-                         row.value(QStringLiteral("a_bar_code")).toString()},
-                        {QStringLiteral("vat_percents"),
-                         ArtData::number(row.value(QStringLiteral("a_vat_percents")))},
-                        {QStringLiteral("vat_nontaxable_id"),
-                         ArtData::number(row.value(QStringLiteral("a_vat_nontaxable_id")))},
-                        {QStringLiteral("image"), row.value(QStringLiteral("a_image")).toString()},
-                        {QStringLiteral("vat_id"), QVariant()},
-                        {QStringLiteral("price"),
-                         FormatHelper::_roundNum(
-                             ArtData::number(row.value(QStringLiteral("price"))) * (1 + vat), p)},
-                        {QStringLiteral("quantity"),
-                         ArtData::number(row.value(QStringLiteral("quantity")))},
-                        {QStringLiteral("discount"),
-                         ArtData::clampDiscount(row.value(QStringLiteral("discount")))}};
-                    _invoiceList->_addItem(line, false, false, false);
+    beginLoad([this, id] {
+        m_loadDb = SQLite::create();
+        m_loadDb->addEventListener(kSqlComplete, this, [this](const CustomEvent& e) {
+            m_loadDb->removeAllListeners(this);
+            const int p = ArtData::precision();
+            for (const QVariant& v : e.params().value(QStringLiteral("data")).toList()) {
+                const QVariantMap row = v.toMap();
+                if (!ArtData::isArticleId(row.value(QStringLiteral("art_id")))) {
+                    continue;
                 }
-                endLoad();
-                setSaveEnabled(true);
-            });
-            m_loadDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
-                m_loadDb->removeAllListeners(this);
-                loadFailed();
-            });
-            m_loadDb->_sqlQuery(
-                QStringLiteral("SELECT t1.*, t2.bar_code AS a_bar_code, t2.vat_percents AS "
-                               "a_vat_percents, t2.vat_nontaxable_id AS a_vat_nontaxable_id, "
-                               "t2.image_file_local AS a_image FROM orders_content t1 LEFT JOIN "
-                               "articles t2 ON t2.id = t1.art_id WHERE t1.order_id = :id "
-                               "ORDER BY t1.order_num ASC"),
-                {{QStringLiteral("id"), id}});
-        },
-        this);
+                QVariantMap line = ArtData::fromStoredLine(row, p);
+                line.insert(QStringLiteral("vat_id"), QVariant());
+                _invoiceList->_addItem(line, false, false, false);
+            }
+            endLoad();
+            setSaveEnabled(true);
+        });
+        m_loadDb->addEventListener(kSqlError, this, [this](const CustomEvent&) {
+            m_loadDb->removeAllListeners(this);
+            loadFailed();
+        });
+        m_loadDb->_sqlQuery(
+            QStringLiteral("SELECT t1.*, t2.bar_code AS bar_code, t2.vat_percents AS "
+                           "vat_percents, t2.vat_nontaxable_id AS vat_nontaxable_id, "
+                           "t2.image_file_local AS image FROM orders_content t1 LEFT JOIN "
+                           "articles t2 ON t2.id = t1.art_id WHERE t1.order_id = :id "
+                           "ORDER BY t1.order_num ASC"),
+            {{QStringLiteral("id"), id}});
+    });
 }
 
 void ScreenInvoice::loadFailed()
@@ -322,6 +274,23 @@ void ScreenInvoice::loadFailed()
     _transferContent = {};
     endLoad();
     setSaveEnabled(true);
+}
+
+void ScreenInvoice::beginLoad(std::function<void()> read)
+{
+    m_loading = true;
+    blocker(true);
+    m_loadingText->setText(LangPack::tr(QStringLiteral("loading")));
+    m_loadingText->setVisible(true);
+    const int generation = m_loadGeneration;
+    Tween::delayedCall(
+        0.1,
+        [this, generation, read = std::move(read)] {
+            if (generation == m_loadGeneration) {
+                read();
+            }
+        },
+        this);
 }
 
 void ScreenInvoice::endLoad()

@@ -1,14 +1,10 @@
 #include "sales/screenMainInvoice/ScreenInvoice.h"
 
-#include "core/FormatHelper.h"
-#include "core/LangPack.h"
 #include "core/SQLite.h"
 #include "sales/screenMainInvoice/ArtData.h"
 #include "sales/screenMainInvoice/InvoiceList.h"
 #include "sales/screenMainInvoice/InvoiceTotals.h"
 #include "sales/screenMainInvoice/PartnerDialog.h"
-#include "ui/TextField.h"
-#include "ui/Tween.h"
 
 #include <utility>
 
@@ -67,22 +63,12 @@ bool ScreenInvoice::transferValid(const QVariant& document)
 
 void ScreenInvoice::loadTransfer(const QVariantMap& document)
 {
-    m_loading = true;
-    blocker(true);
-    m_loadingText->setText(LangPack::tr(QStringLiteral("loading")));
-    m_loadingText->setVisible(true);
     _transferHead = document.value(QStringLiteral("head")).toMap();
     _transferContent = document.value(QStringLiteral("content")).toList();
-    const int generation = m_loadGeneration;
-    Tween::delayedCall(
-        0.1,
-        [this, generation] {
-            if (generation == m_loadGeneration) {
-                m_loadDb = SQLite::create();
-                transferLookup(0);
-            }
-        },
-        this);
+    beginLoad([this] {
+        m_loadDb = SQLite::create();
+        transferLookup(0);
+    });
 }
 
 void ScreenInvoice::transferLookup(int index)
@@ -151,30 +137,10 @@ void ScreenInvoice::transferLines()
     }
     const int p = ArtData::precision();
     for (const QVariant& v : std::as_const(_transferContent)) {
-        const QVariantMap c = v.toMap();
-        const double vat = ArtData::number(c.value(QStringLiteral("vat")));
-        const QVariantMap line{
-            {QStringLiteral("id"), ArtData::number(c.value(QStringLiteral("art_id")))},
-            {QStringLiteral("code"), c.value(QStringLiteral("code")).toString()},
-            {QStringLiteral("title"), c.value(QStringLiteral("title")).toString()},
-            {QStringLiteral("short_desc"), c.value(QStringLiteral("short_desc")).toString()},
-            {QStringLiteral("unit_id"), ArtData::number(c.value(QStringLiteral("unit_id")))},
-            {QStringLiteral("unit_mark"), c.value(QStringLiteral("unit_mark")).toString()},
-            {QStringLiteral("unit_title"), c.value(QStringLiteral("unit_title")).toString()},
-            {QStringLiteral("price"),
-             FormatHelper::_roundNum(ArtData::number(c.value(QStringLiteral("price"))) * (1 + vat),
-                                     p)},
-            {QStringLiteral("bar_code"), QString()},
-            {QStringLiteral("vat_id"), 0},
-            {QStringLiteral("vat_calc"), vat},
-            {QStringLiteral("vat_percents"),
-             ArtData::number(c.value(QStringLiteral("vat_percents")))},
-            {QStringLiteral("vat_nontaxable_id"),
-             ArtData::number(c.value(QStringLiteral("vat_nontaxable_id")))},
-            {QStringLiteral("image"), c.value(QStringLiteral("image")).toString()},
-            {QStringLiteral("quantity"), ArtData::number(c.value(QStringLiteral("quantity")))},
-            {QStringLiteral("discount"),
-             ArtData::clampDiscount(c.value(QStringLiteral("discount")))}};
+        QVariantMap line = ArtData::fromStoredLine(v.toMap(), p);
+        // Transferred lines show no bar code and carry tax id 0.
+        line.insert(QStringLiteral("bar_code"), QString());
+        line.insert(QStringLiteral("vat_id"), 0);
         _invoiceList->_addItem(line, false, false, false);
     }
     endLoad();
