@@ -72,15 +72,15 @@ std::optional<Lists> findLists(const QByteArray& json)
 void SyncArticles::_exec()
 {
     status(QStringLiteral("sync_articles_data"));
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    auto onData = whileAliveCall(weak, [this, weak](const QVariant& data) {
+    auto onData = [this](const QVariant& data) {
         const QByteArray json = data.toByteArray();
         // The lists of a large catalogue take longer to find than a frame lasts.
         WorkerTask::run<std::optional<Lists>>(
             [json] { return findLists(json); },
-            whileAliveCall(
-                weak, [this, json](const std::optional<Lists>& lists) { refillAll(json, lists); }));
-    });
+            whileAliveCall(weak_from_this(), [this, json](const std::optional<Lists>& lists) {
+                refillAll(json, lists);
+            }));
+    };
     pull(QStringLiteral("get_articles"), {}, Expect::Object, std::move(onData), true);
 }
 

@@ -1,7 +1,5 @@
 #include "backoffice/Sync/SyncDeliveryOrders.h"
 
-#include "core/WhileAlive.h"
-
 void SyncDeliveryOrders::_exec()
 {
     status(QStringLiteral("sync_delivery_orders"));
@@ -13,5 +11,5 @@ void SyncDeliveryOrders::_exec()
     set.nested = {{QStringLiteral("content"),
                    QStringLiteral("SELECT * FROM delivery_orders_content WHERE "
                                   "delivery_order_id = :parent ORDER BY order_num ASC, id ASC")}};
-    push({set}, false, whileAliveCall(weak_from_this(), &SyncDeliveryOrders::complete));
+    push({set}, false, [this] { complete(); });
 }

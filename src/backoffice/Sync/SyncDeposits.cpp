@@ -1,7 +1,5 @@
 #include "backoffice/Sync/SyncDeposits.h"
 
-#include "core/WhileAlive.h"
-
 void SyncDeposits::_exec()
 {
     status(QStringLiteral("sync_deposits"));
@@ -9,5 +7,5 @@ void SyncDeposits::_exec()
     set.name = QStringLiteral("deposits");
     set.table = QStringLiteral("deposits");
     set.selection = QStringLiteral("SELECT * FROM deposits WHERE synced = 0 ORDER BY id ASC");
-    push({set}, false, whileAliveCall(weak_from_this(), &SyncDeposits::complete));
+    push({set}, false, [this] { complete(); });
 }

@@ -1,7 +1,6 @@
 #include "backoffice/Sync/SyncEmployees.h"
 
 #include "backoffice/Sync/SyncValues.h"
-#include "core/WhileAlive.h"
 
 namespace {
 
@@ -30,15 +29,13 @@ QVariantMap employeeRow(const QVariantMap& e)
 void SyncEmployees::_exec()
 {
     status(QStringLiteral("sync_employees_data"));
-    pull(QStringLiteral("get_employees"), {}, Expect::List,
-         whileAliveCall(weak_from_this(), [this](const QVariant& data) {
-             status(QStringLiteral("sync_employees_updating"));
-             QVariantList rows;
-             for (const QVariant& e : data.toList()) {
-                 rows << employeeRow(e.toMap());
-             }
-             refill(QStringLiteral("employees"), rows,
-                    progressStatus(QStringLiteral("sync_employees_updating")),
-                    [this] { complete(); });
-         }));
+    pull(QStringLiteral("get_employees"), {}, Expect::List, [this](const QVariant& data) {
+        status(QStringLiteral("sync_employees_updating"));
+        QVariantList rows;
+        for (const QVariant& e : data.toList()) {
+            rows << employeeRow(e.toMap());
+        }
+        refill(QStringLiteral("employees"), rows,
+               progressStatus(QStringLiteral("sync_employees_updating")), [this] { complete(); });
+    });
 }

@@ -42,7 +42,7 @@ void SyncInvoices::correctYears()
     query(QStringLiteral("SELECT id, substr(invoice_datetime, 1, 4) AS year FROM invoices WHERE "
                          "doc_prefix <> substr(invoice_datetime, 1, 4) "
                          "ORDER BY invoice_datetime ASC, id ASC"),
-          {}, whileAliveCall(weak_from_this(), [this](const QVariantList& rows) {
+          {}, [this](const QVariantList& rows) {
               if (rows.isEmpty()) {
                   reconfirm();
                   return;
@@ -76,7 +76,7 @@ void SyncInvoices::correctYears()
                       }
                       reconfirm();
                   });
-          }));
+          });
 }
 
 void SyncInvoices::reconfirm()
@@ -87,7 +87,7 @@ void SyncInvoices::reconfirm()
     }
     query(QStringLiteral("SELECT id FROM invoices WHERE furs = 1 AND furs_confirmed = 0 "
                          "ORDER BY invoice_datetime ASC, id ASC"),
-          {}, whileAliveCall(weak_from_this(), [this](const QVariantList& rows) {
+          {}, [this](const QVariantList& rows) {
               m_unconfirmed.clear();
               for (const QVariant& r : rows) {
                   if (!held(r.toMap())) {
@@ -101,7 +101,7 @@ void SyncInvoices::reconfirm()
               status(QStringLiteral("confirming_invoices"));
               m_confirmIndex = 0;
               confirmNext();
-          }));
+          });
 }
 
 void SyncInvoices::confirmNext()
@@ -167,7 +167,7 @@ void SyncInvoices::pushInvoices()
          QStringLiteral("SELECT * FROM invoices_void_references WHERE invoice_id = :parent "
                         "ORDER BY order_num ASC, id ASC")}};
     set.skip = held;
-    push({set}, false, whileAliveCall(weak_from_this(), [this] { pushEvents(); }));
+    push({set}, false, [this] { pushEvents(); });
 }
 
 void SyncInvoices::pushEvents()
@@ -179,5 +179,5 @@ void SyncInvoices::pushEvents()
         "SELECT e.*, i.synced_remote_id AS invoice_remote_id FROM invoices_events AS e "
         "JOIN invoices AS i ON i.id = e.invoice_id "
         "WHERE e.synced = 0 AND i.synced_remote_id > 0 ORDER BY e.id ASC");
-    push({set}, false, whileAliveCall(weak_from_this(), &SyncInvoices::complete));
+    push({set}, false, [this] { complete(); });
 }

@@ -6,7 +6,6 @@
 #include "core/SQLiteBatch.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
-#include "core/WhileAlive.h"
 
 #include <QDateTime>
 
@@ -81,15 +80,14 @@ void SyncPartners::_exec()
     const QVariant catId =
         SyncValues::number(QVariant(Settings::text(SettingsKeys::partners_cat_id)));
     set.addMembers = [catId](QVariantMap& row) { row.insert(QStringLiteral("cat_id"), catId); };
-    push({set}, false, whileAliveCall(weak_from_this(), [this] { pullPartners(); }));
+    push({set}, false, [this] { pullPartners(); });
 }
 
 void SyncPartners::pullPartners()
 {
     const QString lastSync = Settings::text(SettingsKeys::last_sync_partners, kEmptyDateTime);
     pull(QStringLiteral("get_partners"), {{QStringLiteral("last_sync"), lastSync}}, Expect::List,
-         whileAliveCall(weak_from_this(),
-                        [this](const QVariant& data) { mergePartners(data.toList()); }));
+         [this](const QVariant& data) { mergePartners(data.toList()); });
 }
 
 void SyncPartners::mergePartners(const QVariantList& partners)

@@ -1,22 +1,19 @@
 #include "backoffice/Sync/SyncPositions.h"
 
-#include "core/WhileAlive.h"
-
 void SyncPositions::_exec()
 {
     status(QStringLiteral("sync_positions_data"));
-    pull(QStringLiteral("get_positions"), {}, Expect::List,
-         whileAliveCall(weak_from_this(), [this](const QVariant& data) {
-             status(QStringLiteral("sync_positions_updating"));
-             QVariantList rows;
-             for (const QVariant& p : data.toList()) {
-                 const QVariantMap position = p.toMap();
-                 QVariantMap row;
-                 for (const char* c : {"id", "sub_id", "color", "title", "order_num"}) {
-                     row.insert(QLatin1String(c), position.value(QLatin1String(c)));
-                 }
-                 rows << row;
-             }
-             refill(QStringLiteral("positions"), rows, {}, [this] { complete(); });
-         }));
+    pull(QStringLiteral("get_positions"), {}, Expect::List, [this](const QVariant& data) {
+        status(QStringLiteral("sync_positions_updating"));
+        QVariantList rows;
+        for (const QVariant& p : data.toList()) {
+            const QVariantMap position = p.toMap();
+            QVariantMap row;
+            for (const char* c : {"id", "sub_id", "color", "title", "order_num"}) {
+                row.insert(QLatin1String(c), position.value(QLatin1String(c)));
+            }
+            rows << row;
+        }
+        refill(QStringLiteral("positions"), rows, {}, [this] { complete(); });
+    });
 }

@@ -3,7 +3,6 @@
 #include "backoffice/Sync/SyncValues.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
-#include "core/WhileAlive.h"
 
 void SyncPrintTemplates::_exec()
 {
@@ -16,7 +15,7 @@ void SyncPrintTemplates::_exec()
         fields.insert(QStringLiteral("delivery_order"), 1);
     }
     pull(QStringLiteral("get_print_templates"), fields, Expect::Object,
-         whileAliveCall(weak_from_this(), [this](const QVariant& data) {
+         [this](const QVariant& data) {
              status(QStringLiteral("sync_print_template_updating"));
              const QVariantMap templates = data.toMap();
              using namespace SettingsKeys::PrintTemplate;
@@ -24,5 +23,5 @@ void SyncPrintTemplates::_exec()
                  Settings::_writeLocalPrintTemplates(kind, SyncValues::text(templates.value(kind)));
              }
              complete();
-         }));
+         });
 }

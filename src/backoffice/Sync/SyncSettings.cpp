@@ -6,7 +6,6 @@
 #include "core/FormatHelper.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
-#include "core/WhileAlive.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -118,7 +117,7 @@ void SyncSettings::_exec()
 {
     status(QStringLiteral("sync_pos_data"));
     pull(QStringLiteral("get_settings"), {{QStringLiteral("local_date"), FormatHelper::_getNow()}},
-         Expect::Object, whileAliveCall(weak_from_this(), [this](const QVariant& reply) {
+         Expect::Object, [this](const QVariant& reply) {
              status(QStringLiteral("sync_pos_updating"));
              const QVariantMap data = reply.toMap();
              if (data.value(QStringLiteral("company_data")).typeId() != QMetaType::QVariantMap ||
@@ -140,7 +139,7 @@ void SyncSettings::_exec()
                  return;
              }
              readFloors(data);
-         }));
+         });
 }
 
 void SyncSettings::readFloors(const QVariantMap& data)
@@ -160,22 +159,18 @@ void SyncSettings::readFloors(const QVariantMap& data)
         values.insert(QStringLiteral("bp"),
                       SyncValues::text(data.value(QStringLiteral("business_premise_prefix"))));
     }
-    query(invoices, values,
-          whileAliveCall(weak_from_this(), [this, data, values](const QVariantList& rows) {
-              const qint64 invoiceMax =
-                  rows.value(0).toMap().value(QStringLiteral("n")).toLongLong();
-              QVariantMap deliveryValues = values;
-              deliveryValues.remove(QStringLiteral("bp"));
-              query(QStringLiteral("SELECT MAX(doc_number) AS n FROM delivery_orders "
-                                   "WHERE doc_prefix = :year AND pos_prefix = :pos"),
-                    deliveryValues,
-                    whileAliveCall(
-                        weak_from_this(), [this, data, invoiceMax](const QVariantList& found) {
-                            const qint64 deliveryMax =
-                                found.value(0).toMap().value(QStringLiteral("n")).toLongLong();
-                            writeSettings(data, invoiceMax, deliveryMax);
-                        }));
-          }));
+    query(invoices, values, [this, data, values](const QVariantList& rows) {
+        const qint64 invoiceMax = rows.value(0).toMap().value(QStringLiteral("n")).toLongLong();
+        QVariantMap deliveryValues = values;
+        deliveryValues.remove(QStringLiteral("bp"));
+        query(QStringLiteral("SELECT MAX(doc_number) AS n FROM delivery_orders "
+                             "WHERE doc_prefix = :year AND pos_prefix = :pos"),
+              deliveryValues, [this, data, invoiceMax](const QVariantList& found) {
+                  const qint64 deliveryMax =
+                      found.value(0).toMap().value(QStringLiteral("n")).toLongLong();
+                  writeSettings(data, invoiceMax, deliveryMax);
+              });
+    });
 }
 
 void SyncSettings::writeSettings(const QVariantMap& data, qint64 invoiceMax, qint64 deliveryMax)
@@ -242,8 +237,7 @@ void SyncSettings::writeSettings(const QVariantMap& data, qint64 invoiceMax, qin
             {QStringLiteral("order_num"),
              SyncValues::number(s.value(QStringLiteral("order_num")))}};
     }
-    refill(QStringLiteral("payment_types"), payments, {},
-           whileAliveCall(weak_from_this(), [this, schedule] {
-               refill(QStringLiteral("schedule"), schedule, {}, [this] { complete(); });
-           }));
+    refill(QStringLiteral("payment_types"), payments, {}, [this, schedule] {
+        refill(QStringLiteral("schedule"), schedule, {}, [this] { complete(); });
+    });
 }

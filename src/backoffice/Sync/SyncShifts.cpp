@@ -1,7 +1,5 @@
 #include "backoffice/Sync/SyncShifts.h"
 
-#include "core/WhileAlive.h"
-
 void SyncShifts::_exec()
 {
     status(QStringLiteral("sync_shifts"));
@@ -10,5 +8,5 @@ void SyncShifts::_exec()
     set.table = QStringLiteral("shifts");
     set.selection = QStringLiteral("SELECT * FROM shifts WHERE synced = 0 AND "
                                    "datetime_end <> '0000-00-00 00:00:00' ORDER BY id ASC");
-    push({set}, false, whileAliveCall(weak_from_this(), &SyncShifts::complete));
+    push({set}, false, [this] { complete(); });
 }

@@ -178,29 +178,26 @@ void SyncStep::callAction(const QString& action, const QVariantMap& fields,
 void SyncStep::pull(const QString& action, const QVariantMap& fields, Expect expect,
                     std::function<void(const QVariant&)> onData, bool rawData)
 {
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     callAction(
         action, fields,
-        whileAliveCall(weak,
-                       [expect, onData, rawData](SyncStep& self, const QVariantMap& envelope) {
-                           const QVariant data = ApiResponse::data(envelope);
-                           bool fits = false;
-                           if (rawData) {
-                               const QByteArray json = data.toByteArray();
-                               fits = data.typeId() == QMetaType::QByteArray &&
-                                      JsonScan::firstByte(json, {0, json.size()}) ==
-                                          (expect == Expect::List ? '[' : '{');
-                           } else {
-                               fits = data.typeId() == (expect == Expect::List
-                                                            ? QMetaType::QVariantList
-                                                            : QMetaType::QVariantMap);
-                           }
-                           if (!fits) {
-                               self.fail();
-                               return;
-                           }
-                           onData(data);
-                       }),
+        [this, expect, onData, rawData](const QVariantMap& envelope) {
+            const QVariant data = ApiResponse::data(envelope);
+            bool fits = false;
+            if (rawData) {
+                const QByteArray json = data.toByteArray();
+                fits = data.typeId() == QMetaType::QByteArray &&
+                       JsonScan::firstByte(json, {0, json.size()}) ==
+                           (expect == Expect::List ? '[' : '{');
+            } else {
+                fits = data.typeId() ==
+                       (expect == Expect::List ? QMetaType::QVariantList : QMetaType::QVariantMap);
+            }
+            if (!fits) {
+                fail();
+                return;
+            }
+            onData(data);
+        },
         rawData);
 }
 
@@ -304,7 +301,6 @@ void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
     const Progress progress = makeProgress(std::move(onProgress));
     const auto post = progress.post;
     const auto deliver = progress.deliver;
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     auto work = [table, json, elements, convert, post, total](SQLiteBatch& batch) {
         const TableSchema* schema = DatabaseSchema::find(table);
         if (!schema || !batch.query(QStringLiteral("DROP TABLE IF EXISTS ") + table) ||
@@ -378,17 +374,16 @@ void SyncStep::refillFromJson(const QString& table, const QByteArray& json,
         }
         return true;
     };
-    transaction(work, whileAliveCall(weak, [deliver, total, onDone](SyncStep& self, bool ok,
-                                                                    const QVariantMap&) {
-                    if (!ok) {
-                        self.fail();
-                        return;
-                    }
-                    if (total > 0) {
-                        deliver(total, total);
-                    }
-                    onDone();
-                }));
+    transaction(work, [this, deliver, total, onDone](bool ok, const QVariantMap&) {
+        if (!ok) {
+            fail();
+            return;
+        }
+        if (total > 0) {
+            deliver(total, total);
+        }
+        onDone();
+    });
 }
 
 // ---- the push procedure ----
@@ -417,19 +412,17 @@ void SyncStep::selectSet(std::shared_ptr<PushState> state, int index)
         return;
     }
     const PushSet& set = state->sets[index];
-    std::weak_ptr<SyncStep> weak = weak_from_this();
-    query(set.selection, {},
-          whileAliveCall(weak, [state, index](SyncStep& self, const QVariantList& selected) {
-              const PushSet& selectedSet = state->sets[index];
-              QVariantList kept;
-              for (const QVariant& r : selected) {
-                  if (!selectedSet.skip || !selectedSet.skip(r.toMap())) {
-                      kept << r;
-                  }
-              }
-              state->rows << kept;
-              self.readNested(state, index, 0, 0);
-          }));
+    query(set.selection, {}, [this, state, index](const QVariantList& selected) {
+        const PushSet& selectedSet = state->sets[index];
+        QVariantList kept;
+        for (const QVariant& r : selected) {
+            if (!selectedSet.skip || !selectedSet.skip(r.toMap())) {
+                kept << r;
+            }
+        }
+        state->rows << kept;
+        readNested(state, index, 0, 0);
+    });
 }
 
 void SyncStep::readNested(std::shared_ptr<PushState> state, int set, int row, int nested)
@@ -462,15 +455,13 @@ void SyncStep::readNested(std::shared_ptr<PushState> state, int set, int row, in
         readNested(state, set, row + 1, 0);
         return;
     }
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     query(statement, {{QStringLiteral("parent"), current.value(QStringLiteral("id"))}},
-          whileAliveCall(
-              weak, [state, set, row, nested, member](SyncStep& self, const QVariantList& list) {
-                  QVariantMap r = state->rows[set][row].toMap();
-                  r.insert(member, list);
-                  state->rows[set][row] = r;
-                  self.readNested(state, set, row, nested + 1);
-              }));
+          [this, state, set, row, nested, member](const QVariantList& list) {
+              QVariantMap r = state->rows[set][row].toMap();
+              r.insert(member, list);
+              state->rows[set][row] = r;
+              readNested(state, set, row, nested + 1);
+          });
 }
 
 void SyncStep::sendPush(std::shared_ptr<PushState> state)
@@ -482,11 +473,8 @@ void SyncStep::sendPush(std::shared_ptr<PushState> state)
         }
     }
     const QString text = payload.toText();
-    std::weak_ptr<SyncStep> weak = weak_from_this();
     callAction(QStringLiteral("set_data"), {{QStringLiteral("data"), text}},
-               whileAliveCall(weak, [state](SyncStep& self, const QVariantMap& envelope) {
-                   self.markReply(state, envelope);
-               }));
+               [this, state](const QVariantMap& envelope) { markReply(state, envelope); });
 }
 
 void SyncStep::markReply(std::shared_ptr<PushState> state, const QVariantMap& envelope)

@@ -70,6 +70,8 @@ protected:
     void fail(int error = 2, const QString& textKey = QStringLiteral("sync_error"));
     void authError();
 
+    // The callbacks of the operations below run only while the step lives: plain lambdas on `this`.
+
     // A back-office action; `onComplete` gets the reply envelope. A refused call, "error" or a
     // reply the caller finds lacking end the step with error 2, "authError" with
     // "syncAuthError". With `rawData`, `data` stays its JSON text (no conversion into records).

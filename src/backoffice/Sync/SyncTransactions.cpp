@@ -1,7 +1,5 @@
 #include "backoffice/Sync/SyncTransactions.h"
 
-#include "core/WhileAlive.h"
-
 void SyncTransactions::_exec()
 {
     status(QStringLiteral("sync_transactions"));
@@ -28,5 +26,5 @@ void SyncTransactions::_exec()
     log.table = QStringLiteral("payment_transactions_bankart_log");
     log.selection = QStringLiteral(
         "SELECT * FROM payment_transactions_bankart_log WHERE synced = 0 ORDER BY id ASC");
-    push({transactions, log}, true, whileAliveCall(weak_from_this(), &SyncTransactions::complete));
+    push({transactions, log}, true, [this] { complete(); });
 }
